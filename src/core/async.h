@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/errors.h"
+
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QObject>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace async {
+
+namespace detail {
+class Completion : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void finished();
+};
+
+template <typename T> struct RaceState {
+    Completion notifier;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<T> value;
+};
+
+template <> struct RaceState<void> {
+    Completion notifier;
+    bool done = false;
+    std::exception_ptr error;
+};
+} // namespace detail
+
+// Waits for `task` at most `timeout`. On expiry the caller gets a Timeout failure;
+// the task itself runs on and its late result is dropped.
+template <typename T>
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout) {
+    auto state = std::make_shared<detail::RaceState<T>>();
+    [](QCoro::Task<T> inner, std::shared_ptr<detail::RaceState<T>> s) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(inner);
+            } else {
+                s->value.emplace(co_await std::move(inner));
+            }
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+        Q_EMIT s->notifier.finished();
+    }(std::move(task), state);
+
+    if (!state->done) {
+        const auto fired = co_await qCoro(&state->notifier, &detail::Completion::finished, timeout);
+        if (!fired.has_value())
+            throw VarnoError(VarnoError::Kind::Timeout, "time-out");
+    }
+    if (state->error)
+        std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*state->value);
+}
+
+// A plain wait on the event loop.
+inline QCoro::Task<> sleep(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+} // namespace async

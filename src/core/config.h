@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Where the service lives and what this build calls itself.
+namespace Config {
+
+inline constexpr const char* clientVersion = "1.0.27";
+inline constexpr const char* defaultServiceOrigin = "https://varno.app";
+inline constexpr const char* stagingServiceHost = "staging.varno.app";
+
+// Scheme and host (and port, when not the default), no path, no trailing slash.
+// VARNO_SERVICE_ORIGIN overrides the default: https://… for any host, http://… only
+// for a loopback host. Anything else is ignored.
+QString serviceOrigin();
+// Lower-case host of the service origin.
+QString serviceHost();
+// The origin followed by `path` (which starts with "/").
+QUrl serviceUrl(const QString& path);
+
+// Exposed for tests: the origin a given override value results in.
+QString originFromOverride(const QString& value);
+
+} // namespace Config

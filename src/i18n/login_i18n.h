@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The one table of native interface texts, in nine languages; English is the fallback.
+class LoginI18n {
+public:
+    LoginI18n() = delete;
+
+    // The text of `key` in `lang`, else in English, else `key` itself; "{name}" becomes
+    // `name` and "{current}" disappears.
+    static QString t(const QString& lang, const QString& key, const QString& name = QString());
+    // "I accept the Terms of Use and the Privacy Policy." in `lang`.
+    static QString acceptTermsLabel(const QString& lang);
+};

@@ -1,0 +1,76 @@
+// Composition root: wires the real platform adapters and runs the start-up sequence.
+
+#include "app/varno_app.h"
+#include "core/logging.h"
+#include "platform/keychain_credential_store.h"
+#include "platform/network_connectivity_monitor.h"
+#include "platform/platform.h"
+#include "platform/settings_preferences.h"
+#include "platform/ui/desktop_url_launcher.h"
+#include "services/auth_service.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+struct Adapters {
+    KeychainCredentialStore credentials;
+    SettingsPreferences preferences;
+    NetworkConnectivityMonitor connectivity;
+    DesktopUrlLauncher urlLauncher;
+};
+
+// A start-up step that may fail on its own: the client goes on without that service.
+template <typename Step> QCoro::Task<> tolerate(const char* name, Step step) {
+    try {
+        co_await step();
+    } catch (const std::exception& e) {
+        qCWarning(lcApp) << "start-up step" << name << "failed:" << e.what();
+    }
+}
+
+struct Running {
+    QWidget window;
+    std::unique_ptr<AuthService> session;
+    std::unique_ptr<VarnoApp> root;
+};
+
+QCoro::Task<> startUp(Running* running, QStringList args) {
+    Q_UNUSED(args);
+    // Window set-up.
+    running->window.resize(1280, 820);
+    running->window.setMinimumSize(400, 600);
+    running->window.show();
+    running->window.activateWindow();
+
+    // The session object starts signed out; the splash restores it.
+    running->session = std::make_unique<AuthService>();
+    running->root = std::make_unique<VarnoApp>(*running->session, &running->window);
+    running->root->start();
+    co_return;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varno"));
+    QApplication::setOrganizationName(QStringLiteral("Varno"));
+
+    Adapters adapters;
+    Platform& platform = Platform::instance();
+    platform.credentials = &adapters.credentials;
+    platform.preferences = &adapters.preferences;
+    platform.connectivity = &adapters.connectivity;
+    platform.urlLauncher = &adapters.urlLauncher;
+
+    Running running;
+    startUp(&running, app.arguments());
+    return app.exec();
+}

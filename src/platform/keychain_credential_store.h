@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/credential_store.h"
+
+// QtKeychain: Secret Service on Linux, Credential Manager on Windows.
+class KeychainCredentialStore final : public CredentialStore {
+public:
+    explicit KeychainCredentialStore(QString service = QStringLiteral("Varno"));
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+private:
+    QString m_service;
+};

@@ -1,0 +1,6 @@
+#include "platform/platform.h"
+
+Platform& Platform::instance() {
+    static Platform platform;
+    return platform;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+class CredentialStore;
+class Preferences;
+class ConnectivityMonitor;
+class UrlLauncher;
+
+// The platform facilities the services call, wired once by main() (tests wire fakes).
+// The registry does not own them.
+struct Platform {
+    CredentialStore* credentials = nullptr;
+    Preferences* preferences = nullptr;
+    ConnectivityMonitor* connectivity = nullptr;
+    UrlLauncher* urlLauncher = nullptr;
+
+    static Platform& instance();
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "screens/varno_screen.h"
+
+#include <QCoroTask>
+
+// The first route: restores the saved session, then replaces itself by "/home" or
+// "/login" after a short pause.
+class SplashScreen : public VarnoScreen {
+    Q_OBJECT
+public:
+    explicit SplashScreen(VarnoApp& app, QWidget* parent = nullptr);
+
+    static constexpr auto pause = std::chrono::milliseconds(700);
+
+    QCoro::Task<> _initAndNavigate();
+    bool navigated() const { return _navigated; }
+
+private:
+    bool _navigated = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/varno_app.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// Base of the routed screens. A screen is mounted while it is the root's current
+// screen; after a route change it is gone for every pending step, even before Qt has
+// deleted it. Member coroutines check `alive(self)` after every wait.
+class VarnoScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit VarnoScreen(VarnoApp& app, QWidget* parent = nullptr) : QWidget(parent), m_app(app) {}
+
+    VarnoApp& app() const { return m_app; }
+    bool mounted() const { return m_app.currentScreen() == this; }
+
+    template <typename T> static bool alive(const QPointer<T>& screen) { return screen && screen->mounted(); }
+
+private:
+    VarnoApp& m_app;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace detail {
+template <typename T> struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+template <> struct Outcome<void> {
+    std::exception_ptr error;
+    bool done = false;
+};
+} // namespace detail
+
+// Runs a task to completion on a nested event loop (tests only) and hands back its
+// result or rethrows its failure. Gives up after `limit`.
+template <typename T>
+T await(QCoro::Task<T>&& task, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    detail::Outcome<T> outcome;
+    QEventLoop loop;
+    [](QCoro::Task<T> inner, detail::Outcome<T>* out, QEventLoop* l) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(inner);
+            else
+                out->value.emplace(co_await std::move(inner));
+        } catch (...) {
+            out->error = std::current_exception();
+        }
+        out->done = true;
+        l->quit();
+    }(std::move(task), &outcome, &loop);
+    if (!outcome.done) {
+        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!outcome.done)
+        throw std::runtime_error("task did not finish in time");
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome.value);
+}
+
+// Spins the event loop until `condition` holds or `timeout` passes.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    return QTest::qWaitFor(condition, int(timeout.count()));
+}
+
+// Lets queued work (deferred deletes, zero timers, late answers) run.
+inline void spin(std::chrono::milliseconds duration = std::chrono::milliseconds(20)) {
+    QTest::qWait(int(duration.count()));
+}
+
+} // namespace testing_support

@@ -1,0 +1,6 @@
+#include "dev_state.h"
+#include "routes.h"
+
+#include <QHttpServer>
+
+void registerDataRoutes(QHttpServer&, DevState&) {}

@@ -1,0 +1,39 @@
+// varno-dev-service: a local stand-in for the Varno service, for the demo and the
+// end-to-end tests. Listens on 127.0.0.1 only.
+
+#include "dev_state.h"
+#include "routes.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QTextStream>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("varno-dev-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in for the Varno service"));
+    parser.addHelpOption();
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
+                                  QStringLiteral("port"), QStringLiteral("8787"));
+    parser.addOption(portOption);
+    parser.process(app);
+
+    DevState state;
+    QHttpServer server;
+    registerAccountRoutes(server, state);
+    registerDataRoutes(server, state);
+    registerWebRoutes(server, state);
+
+    const quint16 port = server.listen(QHostAddress::LocalHost, parser.value(portOption).toUShort());
+    if (port == 0) {
+        QTextStream(stderr) << "varno-dev-service: cannot listen on port " << parser.value(portOption) << "\n";
+        return 1;
+    }
+    // The first line tells a parent process where to connect.
+    QTextStream(stdout) << "listening on http://127.0.0.1:" << port << Qt::endl;
+    return app.exec();
+}
