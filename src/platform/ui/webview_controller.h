@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/webview_navigation.h"
+
 #include <QColor>
 #include <QCoroTask>
 #include <QObject>
@@ -16,7 +18,7 @@ class QWidget;
 class WebViewController : public QObject {
     Q_OBJECT
 public:
-    enum class NavigationDecision { Navigate, Prevent };
+    using NavigationDecision = ::NavigationDecision;
     using NavigationDelegate = std::function<NavigationDecision(const QString& url)>;
     using UrlHandler = std::function<void(const QString& url)>;
     using MessageHandler = std::function<void(const QString& message)>;

@@ -1,0 +1,24 @@
+#include "support/dev_service_process.h"
+
+#include <QRegularExpression>
+
+DevServiceProcess::DevServiceProcess() {
+    m_process.setProgram(QStringLiteral(VARNO_DEV_SERVICE_PATH));
+    m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(5000))
+        return;
+    QByteArray firstLine;
+    while (!firstLine.contains('\n') && m_process.waitForReadyRead(5000))
+        firstLine += m_process.readAllStandardOutput();
+    const auto match = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"))
+                           .match(QString::fromLatin1(firstLine));
+    if (match.hasMatch())
+        m_origin = QStringLiteral("http://127.0.0.1:") + match.captured(1);
+}
+
+DevServiceProcess::~DevServiceProcess() {
+    m_process.kill();
+    m_process.waitForFinished(3000);
+}
