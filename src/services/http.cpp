@@ -97,11 +97,11 @@ std::optional<QString> decodeBody(const HttpResponse& response) {
 
     std::optional<QStringDecoder> decoder;
     if (!charset.isEmpty()) {
-        QStringDecoder named(charset.toLatin1().constData(), QStringDecoder::Flag::Default);
+        QStringDecoder named(charset.toLatin1().constData(), QStringDecoder::Flag::Stateless);
         if (named.isValid())
             decoder.emplace(std::move(named));
     } else if (mime == QStringLiteral("application/json")) {
-        decoder.emplace(QStringDecoder::Utf8, QStringDecoder::Flag::Default);
+        decoder.emplace(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     }
     if (!decoder)
         return QString::fromLatin1(response.body);
