@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "platform/credential_store.h"
 #include "platform/platform.h"
+#include "services/records.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -42,7 +43,7 @@ std::optional<QString> decodeUriComponent(const QString& text) {
         out += char(byte);
         i += 2;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = utf8.decode(out);
     if (utf8.hasError())
         return std::nullopt;
@@ -145,4 +146,170 @@ QCoro::Task<std::optional<Json>> ApiService::_read(QString path, std::chrono::mi
 
 QCoro::Task<std::optional<Json>> ApiService::getProfile() {
     co_return co_await _read(QStringLiteral("/api/user/profile"), profileTimeout);
+}
+
+namespace {
+
+constexpr auto tasksTimeout = std::chrono::seconds(15);
+constexpr auto eventsTimeout = std::chrono::seconds(15);
+constexpr auto accessTimeout = std::chrono::seconds(10);
+constexpr auto exchangeTimeout = std::chrono::seconds(12);
+// The service sets no bound for these; a sign-in or sign-out that never ends would leave
+// the user stuck, so they get a generous one of their own.
+constexpr auto signInTimeout = std::chrono::seconds(30);
+constexpr auto logoutTimeout = std::chrono::seconds(10);
+
+bool isTrue(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+// application/x-www-form-urlencoded: everything but the unreserved characters is
+// percent-encoded, and a space becomes "+".
+QByteArray formEncoded(const QString& value) {
+    return QUrl::toPercentEncoding(value).replace("%20", "+");
+}
+
+} // namespace
+
+QCoro::Task<Json> ApiService::login(QString email, QString password, std::optional<QString> totpCode) {
+    Json body = Json::object();
+    body["email"] = toStd(email);
+    body["password"] = toStd(password);
+    if (totpCode)
+        body["totpCode"] = toStd(*totpCode);
+    const auto response = co_await _request("POST", Config::serviceUrl(QStringLiteral("/api/auth/login")),
+                                            _baseHeaders(), std::move(body), signInTimeout);
+    const Json object = _requireObject(response);
+    // A second-factor request carries no session yet.
+    if (response.status == 200 && !isTrue(object, "require2FA"))
+        co_await _persistTokenFromAuthResponse(response, object);
+    co_return _statusMap(response.status, object);
+}
+
+QCoro::Task<Json> ApiService::registerAccount(QString email, QString username, QString password) {
+    Json body = Json::object();
+    body["email"] = toStd(email);
+    body["username"] = toStd(username);
+    body["password"] = toStd(password);
+    body["termsAccepted"] = true;
+    const auto response = co_await _request("POST", Config::serviceUrl(QStringLiteral("/api/auth/register")),
+                                            _baseHeaders(), std::move(body), signInTimeout);
+    const Json object = _requireObject(response);
+    if (response.status == 200 || response.status == 201)
+        co_await _persistTokenFromAuthResponse(response, object);
+    co_return _statusMap(response.status, object);
+}
+
+QCoro::Task<Json> ApiService::requestPasswordReset(QString email) {
+    Json body = Json::object();
+    body["email"] = toStd(email);
+    const auto response =
+        co_await _request("POST", Config::serviceUrl(QStringLiteral("/api/auth/forgot-password")), _baseHeaders(),
+                          std::move(body), signInTimeout);
+    const auto object = http::jsonObject(response);
+    if (!object) {
+        Json fallback = Json::object();
+        fallback["statusCode"] = response.status;
+        fallback["ok"] = response.status == 200;
+        co_return fallback;
+    }
+    co_return _statusMap(response.status, *object);
+}
+
+QCoro::Task<Json> ApiService::exchangeShellOAuthCode(QString code) {
+    Json body = Json::object();
+    body["code"] = toStd(code);
+    const auto response =
+        co_await _request("POST", Config::serviceUrl(QStringLiteral("/api/auth/shell/exchange")), _baseHeaders(),
+                          std::move(body), exchangeTimeout);
+    const Json object = _requireObject(response);
+    if (response.status == 200) {
+        const auto token = object.find("token");
+        if (token != object.end() && !token->is_null()) {
+            if (!token->is_string())
+                throw VarnoError(VarnoError::Kind::Format, "exchange \"token\" is not text");
+            co_await setToken(fromStd(token->get<std::string>()));
+        }
+    }
+    co_return _statusMap(response.status, object);
+}
+
+QCoro::Task<std::optional<Json>> ApiService::getTasks() {
+    co_return co_await _read(QStringLiteral("/api/tasks"), tasksTimeout);
+}
+
+QCoro::Task<std::optional<Json>> ApiService::fetchCalendarEvents(QString start, QString end) {
+    QUrl url = Config::serviceUrl(QStringLiteral("/api/gcal/events"));
+    url.setQuery(QString::fromLatin1("from=" + formEncoded(start) + "&to=" + formEncoded(end)), QUrl::StrictMode);
+    try {
+        const auto response = co_await _request("GET", url, co_await _authHeaders(), std::nullopt, eventsTimeout);
+        if (response.status != 200)
+            co_return std::nullopt;
+        const auto object = http::jsonObject(response);
+        if (!object)
+            co_return std::nullopt;
+        const auto events = object->find("events");
+        if (events == object->end() || events->is_null())
+            co_return Json::array();
+        // A malformed answer is not an empty calendar.
+        if (!events->is_array())
+            co_return std::nullopt;
+        co_return *events;
+    } catch (const std::exception& e) {
+        qCDebug(lcApi) << "calendar events failed:" << e.what();
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<Json> ApiService::getCalendarEvents(QString start, QString end) {
+    auto events = co_await fetchCalendarEvents(std::move(start), std::move(end));
+    co_return events ? std::move(*events) : Json::array();
+}
+
+QCoro::Task<std::optional<Json>> ApiService::checkAccess() {
+    co_return co_await _read(QStringLiteral("/api/user/access"), accessTimeout);
+}
+
+QCoro::Task<bool> ApiService::userNeedsOnboarding() {
+    const auto tasks = co_await getTasks();
+    if (!tasks)
+        co_return false;
+    const Json* settings = records::object(*tasks, records::keys::settings);
+    const Json* preferences = settings ? records::object(*settings, records::keys::uiPreferences) : nullptr;
+    if (!preferences)
+        co_return false;
+    if (records::boolean(*preferences, records::keys::onboardingDismissed) == true)
+        co_return false;
+    const auto completedAt = records::text(*preferences, records::keys::onboardingV2CompletedAt);
+    if (completedAt && !completedAt->trimmed().isEmpty())
+        co_return false;
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> ApiService::fetchUserTheme() {
+    const auto tasks = co_await getTasks();
+    if (!tasks)
+        co_return std::nullopt;
+    const Json* settings = records::object(*tasks, records::keys::settings);
+    const Json* preferences = settings ? records::object(*settings, records::keys::uiPreferences) : nullptr;
+    const auto theme = preferences ? records::text(*preferences, records::keys::theme) : std::nullopt;
+    if (!theme)
+        co_return std::nullopt;
+    const QString trimmed = theme->trimmed();
+    if (trimmed == QStringLiteral("classic") || trimmed == QStringLiteral("light") ||
+        trimmed == QStringLiteral("dark"))
+        co_return trimmed;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ApiService::logout() {
+    try {
+        auto headers = co_await _authHeaders();
+        co_await _request("POST", Config::serviceUrl(QStringLiteral("/api/auth/logout")), std::move(headers),
+                          std::nullopt, logoutTimeout);
+    } catch (const std::exception& e) {
+        qCDebug(lcApi) << "logout request failed:" << e.what();
+    }
+    co_await clearToken();
 }

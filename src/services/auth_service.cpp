@@ -1,9 +1,51 @@
 #include "services/auth_service.h"
 
 #include "core/errors.h"
+#include "core/logging.h"
+#include "platform/credential_store.h"
+#include "platform/platform.h"
 #include "services/api_service.h"
 
+#include <QPointer>
+
 namespace {
+
+const QString lastEmailKey = QStringLiteral("last_email");
+const QString connectionError = QStringLiteral("Connection error. Check your internet.");
+
+CredentialStore& store() {
+    auto* credentials = Platform::instance().credentials;
+    if (!credentials)
+        throw VarnoError(VarnoError::Kind::Store, "no credential store");
+    return *credentials;
+}
+
+// The status of a status map; a body that replaced it with something else is no status.
+int statusOf(const Json& map) {
+    const auto it = map.find("statusCode");
+    return it != map.end() && it->is_number_integer() ? it->get<int>() : -1;
+}
+
+// The service's "error" text, `fallback` when absent; another type is malformed.
+QString errorText(const Json& map, const QString& fallback) {
+    const auto it = map.find("error");
+    if (it == map.end() || it->is_null())
+        return fallback;
+    if (!it->is_string())
+        throw VarnoError(VarnoError::Kind::Format, "\"error\" is not text");
+    return fromStd(it->get<std::string>());
+}
+
+// The answer's "user" when it is an object, none when absent; another type is malformed.
+std::optional<Json> userOf(const Json& map) {
+    const auto it = map.find("user");
+    if (it == map.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_object())
+        throw VarnoError(VarnoError::Kind::Format, "\"user\" is not an object");
+    return *it;
+}
+
 QString textEntry(const std::optional<Json>& user, const char* key) {
     if (!user || !user->is_object())
         return {};
@@ -48,6 +90,147 @@ QCoro::Task<> AuthService::init() {
 void AuthService::clearPendingFirstRunOnboarding() {
     if (!m_pendingFirstRunOnboarding)
         return;
+    m_pendingFirstRunOnboarding = false;
+    notify();
+}
+
+Json AuthService::loginResult() const {
+    Json result = Json::object();
+    result["success"] = m_isAuthenticated;
+    result["error"] = m_error ? Json(toStd(*m_error)) : Json(nullptr);
+    return result;
+}
+
+QCoro::Task<Json> AuthService::login(QString email, QString password, std::optional<QString> totpCode) {
+    m_error.reset();
+    notify();
+    try {
+        const Json map = co_await ApiService::login(email, password, totpCode);
+        const int status = statusOf(map);
+        const auto require2FA = map.find("require2FA");
+        if (status == 200 && require2FA != map.end() && require2FA->is_boolean() && require2FA->get<bool>()) {
+            notify();
+            co_return Json{{"require2FA", true}};
+        }
+        if (status == 200) {
+            const auto token = co_await ApiService::getToken();
+            if (!token || token->isEmpty()) {
+                m_error = QStringLiteral("Session could not be saved. Sign in again.");
+                m_isAuthenticated = false;
+                m_user.reset();
+            } else {
+                m_user = userOf(map);
+                m_isAuthenticated = true;
+                co_await store().write(lastEmailKey, email);
+                co_await refreshProfile();
+                if (!m_pendingFirstRunOnboarding && co_await ApiService::userNeedsOnboarding())
+                    m_pendingFirstRunOnboarding = true;
+            }
+        } else {
+            m_error = errorText(map, QStringLiteral("Login failed"));
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcAuth) << "sign-in failed:" << e.what();
+        m_error = connectionError;
+    }
+    notify();
+    co_return loginResult();
+}
+
+QCoro::Task<Json> AuthService::registerAccount(QString email, QString username, QString password) {
+    m_error.reset();
+    notify();
+    try {
+        const Json map = co_await ApiService::registerAccount(email, username, password);
+        const int status = statusOf(map);
+        if (status != 200 && status != 201) {
+            m_error = errorText(map, QStringLiteral("Registration failed"));
+            notify();
+            co_return Json{{"success", false}, {"error", toStd(*m_error)}};
+        }
+        // A new account always opens on the onboarding.
+        m_pendingFirstRunOnboarding = true;
+        const auto token = co_await ApiService::getToken();
+        const auto user = map.find("user");
+        if (token && !token->isEmpty() && user != map.end() && user->is_object()) {
+            m_user = *user;
+            m_isAuthenticated = true;
+            notify();
+            refreshInBackground();
+            co_return Json{{"success", true}};
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcAuth) << "sign-up failed:" << e.what();
+        m_error = connectionError;
+        notify();
+        co_return Json{{"success", false}, {"error", toStd(*m_error)}};
+    }
+    // The answer gave no usable session: sign in with the new account's credentials.
+    co_return co_await login(std::move(email), std::move(password));
+}
+
+QCoro::Task<bool> AuthService::applyOAuthSession(std::optional<Json> user, QString token, bool isNewAccount) {
+    if (token.isEmpty())
+        co_return false;
+    co_await ApiService::setToken(token);
+    const bool hasId = user && user->is_object() && user->contains("id") && !(*user)["id"].is_null();
+    if (!hasId) {
+        co_await init();
+        co_return m_isAuthenticated;
+    }
+    m_user = std::move(user);
+    m_isAuthenticated = true;
+    if (isNewAccount)
+        m_pendingFirstRunOnboarding = true;
+    notify();
+    _hydrateAfterOAuth();
+    co_return true;
+}
+
+QCoro::Task<> AuthService::_hydrateAfterOAuth() {
+    try {
+        co_await refreshProfile();
+    } catch (const std::exception& e) {
+        qCDebug(lcAuth) << "profile refresh after browser sign-in failed:" << e.what();
+    }
+    if (m_pendingFirstRunOnboarding)
+        co_return;
+    try {
+        if (co_await ApiService::userNeedsOnboarding()) {
+            m_pendingFirstRunOnboarding = true;
+            notify();
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcAuth) << "onboarding check failed:" << e.what();
+    }
+}
+
+QCoro::Task<> AuthService::refreshProfile() {
+    const auto profile = co_await ApiService::getProfile();
+    if (!profile)
+        co_return;
+    takeProfile(*profile);
+    notify();
+}
+
+void AuthService::refreshInBackground() {
+    [](QPointer<AuthService> self) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        try {
+            co_await self->refreshProfile();
+        } catch (const std::exception& e) {
+            qCDebug(lcAuth) << "profile refresh after sign-up failed:" << e.what();
+        }
+    }(QPointer<AuthService>(this));
+}
+
+QCoro::Task<> AuthService::logout() {
+    co_await ApiService::logout();
+    co_await store().remove(lastEmailKey);
+    m_isAuthenticated = false;
+    m_user.reset();
+    m_error.reset();
     m_pendingFirstRunOnboarding = false;
     notify();
 }

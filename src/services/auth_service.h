@@ -46,6 +46,10 @@ private:
     // Takes "user" from a profile answer; throws VarnoError(Format) when "subscription"
     // or "credits" is present with the wrong type.
     void takeProfile(const Json& profile);
+    // Starts refreshProfile() without waiting; its failures are dropped.
+    void refreshInBackground();
+    // {"success": isAuthenticated, "error": error or null}
+    Json loginResult() const;
     void notify() { Q_EMIT changed(); }
 
     bool m_isAuthenticated = false;
