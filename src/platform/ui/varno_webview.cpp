@@ -1,0 +1,70 @@
+// Session cookie and wipe marker of the web view. Creating controllers lives in
+// varno_webview_factory.cpp.
+
+#include "platform/ui/varno_webview.h"
+
+#include "core/config.h"
+#include "core/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+const QString wipeFlagName = QStringLiteral("wipe-webview.flag");
+const QString profilesFolderName = QStringLiteral("WebView2");
+
+// The same characters as the page's encodeURIComponent leaves alone.
+QString encodeUriComponent(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
+}
+
+QCoro::Task<> clearCookiesQuietly(WebViewController& controller) {
+    try {
+        co_await controller.clearCookies();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QCoro::Task<bool> setVarnoSessionCookie(WebViewController& controller, QString token) {
+    if (token.isEmpty())
+        co_return false;
+    QPointer<WebViewController> view(&controller);
+    co_await clearCookiesQuietly(controller);
+    if (!view)
+        co_return false;
+    try {
+        co_await view->setCookie(QStringLiteral("qv_session"), encodeUriComponent(token), Config::serviceHost(),
+                                 QStringLiteral("/"));
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> clearVarnoWebViewSession(WebViewController& controller) {
+    co_await clearCookiesQuietly(controller);
+    const QString dataDir = Paths::varnoDataDir();
+    if (!QDir().mkpath(dataDir))
+        co_return;
+    QFile flag(Paths::join(dataDir, wipeFlagName));
+    if (flag.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        flag.write("1");
+}
+
+void consumeWebViewWipeFlag() {
+    const QString dataDir = Paths::varnoDataDir();
+    const QString flag = Paths::join(dataDir, wipeFlagName);
+    if (!QFileInfo::exists(flag))
+        return;
+    QDir profiles(Paths::join(dataDir, profilesFolderName));
+    // A profile still in use stays, and so does the flag: the next start tries again.
+    if (profiles.exists() && !profiles.removeRecursively())
+        return;
+    QFile::remove(flag);
+}
