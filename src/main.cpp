@@ -7,7 +7,10 @@
 #include "platform/platform.h"
 #include "platform/settings_preferences.h"
 #include "platform/ui/desktop_url_launcher.h"
+#include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/desktop_chrome_theme.h"
+#include "services/desktop_locale_service.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -45,8 +48,19 @@ QCoro::Task<> startUp(Running* running, QStringList args) {
     // Window set-up.
     running->window.resize(1280, 820);
     running->window.setMinimumSize(400, 600);
+    // The native caption starts in the chrome's initial state.
+    co_await DesktopChromeTheme::instance().syncNativeCaption();
     running->window.show();
     running->window.activateWindow();
+
+    // The interface language is fixed before anything shows text.
+    co_await tolerate("language", [] { return DesktopLocaleService::init(); });
+
+    // The first start after an installation never reuses an earlier installation's token.
+    co_await tolerate("fresh-install flag", []() -> QCoro::Task<> {
+        if (co_await DesktopLocaleService::consumeFreshInstallFlag())
+            co_await ApiService::clearToken();
+    });
 
     // The session object starts signed out; the splash restores it.
     running->session = std::make_unique<AuthService>();
