@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The one table of native interface texts, in nine languages; English is the fallback.
 class LoginI18n {
@@ -12,4 +13,6 @@ public:
     static QString t(const QString& lang, const QString& key, const QString& name = QString());
     // "I accept the Terms of Use and the Privacy Policy." in `lang`.
     static QString acceptTermsLabel(const QString& lang);
+    // The keys `lang` itself holds (no fallback); empty for a language the table lacks.
+    static QStringList keys(const QString& lang);
 };

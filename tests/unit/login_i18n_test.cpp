@@ -1,0 +1,121 @@
+// The native text table: lookups, fallbacks, placeholders and each language's key set.
+
+#include "i18n/login_i18n.h"
+#include "support/test_http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+const QStringList allLanguages{"en", "fr", "es", "de", "it", "pt", "nl", "pl", "da"};
+
+const QStringList signInKeys{
+    "tagline",       "session_saved", "continue_as",  "select_another", "tab_login",   "tab_signup",
+    "continue_google", "continue_outlook", "or",      "email",          "password",    "username",
+    "email_hint",    "username_hint", "password_hint", "submit_login",  "submit_signup", "forgot",
+    "no_account",    "has_account",   "signup_link",  "login_link",     "totp_title",  "totp_label",
+    "totp_hint",
+};
+const QStringList chromeKeys{
+    "chrome_menu",    "chrome_varno",  "chrome_about",       "chrome_close",      "chrome_logout",
+    "chrome_reload",  "chrome_help",   "chrome_contact",     "chrome_about_title", "chrome_about_body",
+    "chrome_version", "chrome_ok",     "win_minimize",       "win_maximize",      "win_restore",
+    "win_close",
+};
+const QStringList englishFrenchOnlyKeys{
+    "privacy",           "terms",          "accept_terms",       "terms_required",     "forgot_title",
+    "forgot_desc",       "forgot_submit",  "forgot_sent",        "loading_app",        "loading_onboarding",
+    "offline",           "oauth_google",   "oauth_outlook",      "connecting_google",  "connecting_microsoft",
+    "close",             "unlock",         "update_title",       "update_body",        "update_now",
+    "update_later",      "tray_open",      "tray_quit",          "browser_oauth_title", "browser_oauth_body",
+    "browser_oauth_cancel", "browser_oauth_reopen", "browser_oauth_open_fail", "load_failed", "load_retry",
+    "session_invalid",
+};
+
+QSet<QString> toSet(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
+
+TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
+    const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys);
+    const QSet<QString> full = partial + toSet(englishFrenchOnlyKeys);
+    ASSERT_EQ(partial.size(), 41);
+    ASSERT_EQ(full.size(), 72);
+    for (const QString& lang : allLanguages) {
+        SCOPED_TRACE(lang.toStdString());
+        const bool isFull = lang == "en" || lang == "fr";
+        EXPECT_EQ(toSet(LoginI18n::keys(lang)), isFull ? full : partial);
+    }
+}
+
+TEST(LoginI18nTest, EveryTextIsWrittenAndPlaceholdersSurviveTranslation) {
+    for (const QString& lang : allLanguages) {
+        for (const QString& key : LoginI18n::keys(lang)) {
+            SCOPED_TRACE((lang + "/" + key).toStdString());
+            const QString text = LoginI18n::t(lang, key, "NAME");
+            EXPECT_FALSE(text.trimmed().isEmpty());
+            // Only the terms sentence keeps placeholders, for acceptTermsLabel to fill.
+            if (key != "accept_terms") {
+                EXPECT_FALSE(text.contains('{'));
+            }
+            if (key == "continue_as" || key == "chrome_version") {
+                EXPECT_TRUE(text.contains("NAME"));
+            }
+        }
+        // The link text is drawn straight after these.
+        EXPECT_TRUE(LoginI18n::t(lang, "no_account").endsWith(' '));
+        EXPECT_TRUE(LoginI18n::t(lang, "has_account").endsWith(' '));
+        EXPECT_TRUE(LoginI18n::t(lang, "email_hint").contains('@'));
+        EXPECT_EQ(LoginI18n::t(lang, "password_hint"), QString(8, QChar(0x2022)));
+    }
+}
+
+TEST(LoginI18nTest, LookupFallsBackToEnglishThenToTheKey) {
+    struct Case {
+        const char* lang;
+        const char* key;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"de", "terms_required", "Please accept the Terms and Privacy Policy."},
+        {"de", "tab_login", "Anmelden"},
+        {"FR", "tab_login", "Log in"},
+        {"fr-FR", "tab_login", "Log in"},
+        {"", "tab_login", "Log in"},
+        {"xx", "tab_login", "Log in"},
+        {"fr", "tab_login", "Connexion"},
+        {"fr", "no_such_key", "no_such_key"},
+        {"pl", "session_invalid", "Could not open your session. Sign in again."},
+        {"fr", "session_invalid", QString::fromUtf8("Impossible d’ouvrir ta session. Connecte-toi à nouveau.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + "/" + c.key);
+        EXPECT_EQ(LoginI18n::t(c.lang, c.key), c.expected);
+    }
+}
+
+TEST(LoginI18nTest, NameIsFilledAndCurrentDisappears) {
+    EXPECT_EQ(LoginI18n::t("en", "continue_as", "Ada"), "Do you want to log in as Ada?");
+    EXPECT_EQ(LoginI18n::t("en", "continue_as"), "Do you want to log in as ?");
+    EXPECT_EQ(LoginI18n::t("fr", "continue_as", "Ada"), "Veux-tu te connecter avec Ada ?");
+    EXPECT_EQ(LoginI18n::t("en", "update_body", "2.0.0"), "Version 2.0.0 is ready. You have .");
+    EXPECT_EQ(LoginI18n::t("en", "tab_login", "Ada"), "Log in");
+    EXPECT_EQ(LoginI18n::t("en", "continue_as", "{current}"), "Do you want to log in as ?");
+}
+
+TEST(LoginI18nTest, TermsSentenceUsesTheLanguagesDocumentNames) {
+    EXPECT_EQ(LoginI18n::acceptTermsLabel("en"), "I accept the Terms of Use and the Privacy Policy.");
+    EXPECT_EQ(LoginI18n::acceptTermsLabel("fr"),
+              QString::fromUtf8("J’accepte les Conditions d’utilisation et la Politique de confidentialité."));
+    EXPECT_EQ(LoginI18n::acceptTermsLabel("pl"), "I accept the Terms of Use and the Privacy Policy.");
+}
+
+TEST(LoginI18nTest, BrowserFailureNamesTheServiceHost) {
+    EXPECT_EQ(LoginI18n::t("en", "browser_oauth_open_fail"),
+              "Could not open the browser. Open varno.app yourself and try again.");
+    ServiceOriginOverride origin("http://127.0.0.1:4711");
+    EXPECT_EQ(LoginI18n::t("fr", "browser_oauth_open_fail"),
+              QString::fromUtf8("Impossible d’ouvrir le navigateur. Ouvre 127.0.0.1 toi-même et réessaie."));
+}
+
+} // namespace
