@@ -1,8 +1,11 @@
 #pragma once
 
+#include "boxstore/box_cipher.h"
 #include "core/json.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QString>
 
 #include <optional>
 
@@ -28,4 +31,16 @@ public:
     static QCoro::Task<> syncFromServer();
     // Empties the three boxes; failures reach the caller.
     static QCoro::Task<> clearAll();
+
+    // Box and key names.
+    static constexpr const char* keyName = "cache_box_key";
+    static constexpr const char* tasksBox = "tasks_cache_v2";
+    static constexpr const char* settingsBox = "settings_cache_v2";
+    static constexpr const char* eventsBox = "events_cache_v2";
+
+private:
+    // Opens the box; on failure deletes its files and opens it once more.
+    static QCoro::Task<> _openEncrypted(QString name, BoxCipher cipher);
+    // The 32 key bytes, made and stored on first use; throws when the stored key is unusable.
+    static QCoro::Task<QByteArray> _cacheKey();
 };

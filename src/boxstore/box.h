@@ -1,0 +1,82 @@
+#pragma once
+
+#include "boxstore/box_cipher.h"
+#include "boxstore/box_frame.h"
+#include "boxstore/box_lock.h"
+
+#include <QFile>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One open box: every entry in memory, each write appended as a frame to the box file.
+// File set of box N (lower case) in its folder: N.vbox (frames), N.vboxc (a compaction in
+// progress) and N.lock (held exclusively while open). File I/O is synchronous: boxes are small.
+class Box {
+public:
+    // Makes the file object for a path; lets a caller supply a device of its own.
+    using FileFactory = std::function<std::unique_ptr<QFile>(const QString& path)>;
+
+    static constexpr const char* dataExtension = ".vbox";
+    static constexpr const char* compactionExtension = ".vboxc";
+    static constexpr const char* lockExtension = ".lock";
+    // Compaction runs when more than this many frames are superseded...
+    static constexpr int compactionMinimum = 60;
+    // ...and they outnumber this share of the keys.
+    static constexpr double compactionRatio = 0.15;
+
+    static QString dataPath(const QString& folder, const QString& name);
+    static QString compactionPath(const QString& folder, const QString& name);
+    static QString lockPath(const QString& folder, const QString& name);
+
+    // Locks, finishes or drops an interrupted compaction, reads and repairs the file (cut at
+    // the first damaged frame). Throws VarnoError(Store) when the box is locked elsewhere,
+    // a file cannot be used, or an intact frame cannot be decoded.
+    static std::unique_ptr<Box> open(const QString& folder, const QString& name, const BoxCipher& cipher,
+                                     FileFactory files = {});
+    // Deletes the data, compaction and lock files that exist. The box must not be open here.
+    // Throws VarnoError(Store) when one cannot be deleted.
+    static void deleteFiles(const QString& folder, const QString& name);
+
+    ~Box();
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+
+    const QString& name() const { return m_name; }
+    std::optional<QString> value(const QString& key) const;
+    bool contains(const QString& key) const;
+    int length() const { return int(m_entries.size()); }
+    int superseded() const { return m_superseded; }
+    // Changes with every change of content; never the same for two states of any boxes.
+    quint64 stamp() const { return m_stamp; }
+
+    // Each throws VarnoError(Store) on failure; the entries in memory are then unchanged
+    // and the file ends after the last complete frame.
+    void write(const QString& key, const QString& text);
+    void remove(const QString& key);
+    void clear();
+
+private:
+    Box(QString folder, QString name, BoxCipher cipher, FileFactory files, std::unique_ptr<BoxLock> lock);
+
+    void openDataFile();
+    void append(const boxframe::KeyId& key, const QByteArray& frame, std::optional<QString> text, bool deletion);
+    void rollBack();
+    void compactIfDue();
+    bool compact();
+    void touch();
+
+    QString m_folder;
+    QString m_name;
+    BoxCipher m_cipher;
+    FileFactory m_files;
+    std::unique_ptr<BoxLock> m_lock;
+    std::unique_ptr<QFile> m_file;
+    QHash<boxframe::KeyId, boxframe::Entry> m_entries;
+    qint64 m_end = 0;
+    int m_superseded = 0;
+    quint64 m_stamp = 0;
+};

@@ -1,0 +1,467 @@
+#include "screens/offline_tasks_screen.h"
+
+#include "services/offline_cache.h"
+#include "services/records.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+namespace colors {
+const QColor topBar(0x13, 0x15, 0x2A);
+const QColor page(0xF4, 0xF5, 0xF7);
+const QColor amber(0xF5, 0x9E, 0x0B);
+const QColor textGrey(0x6B, 0x72, 0x80);
+const QColor ink(0x11, 0x18, 0x27);
+const QColor violet(0x6C, 0x63, 0xFF);
+const QColor lightGrey(0x9C, 0xA3, 0xAF);
+const QColor blue(0x3B, 0x82, 0xF6);
+const QColor green(0x10, 0xB9, 0x81);
+const QColor red(0xEF, 0x44, 0x44);
+const QColor pink(0xEC, 0x48, 0x99);
+} // namespace colors
+
+constexpr QRgb defaultProjectColor = 0xFF6C63FF;
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QString css(const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
+    QFont font;
+    font.setPixelSize(px);
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* label(const QString& text, int px, QFont::Weight weight, const QColor& color, const char* name = nullptr) {
+    auto* l = new QLabel(text);
+    l->setFont(pixelFont(px, weight));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    if (name)
+        l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+// --- Icons, drawn as strokes so they stay sharp at any scale ------------------------------
+
+enum class Glyph { WifiOff, Refresh, CalendarCheck, CircleCheck, Timer, Clock };
+
+void drawGlyph(QPainter& p, Glyph glyph, double s) {
+    // Coordinates on a 24-unit grid, scaled to `s`.
+    const double k = s / 24.0;
+    auto pt = [k](double x, double y) { return QPointF(x * k, y * k); };
+    auto rect = [k](double x, double y, double w, double h) { return QRectF(x * k, y * k, w * k, h * k); };
+    switch (glyph) {
+    case Glyph::WifiOff:
+        p.drawArc(rect(2, 6, 20, 18), 35 * 16, 110 * 16);
+        p.drawArc(rect(5.5, 10, 13, 12), 35 * 16, 110 * 16);
+        p.drawArc(rect(9, 14, 6, 6), 35 * 16, 110 * 16);
+        p.drawPoint(pt(12, 20));
+        p.drawLine(pt(3, 3), pt(21, 21));
+        break;
+    case Glyph::Refresh: {
+        p.drawArc(rect(4, 4, 16, 16), 60 * 16, 290 * 16);
+        QPainterPath head;
+        head.moveTo(pt(15.5, 2.5));
+        head.lineTo(pt(16.2, 6.3));
+        head.lineTo(pt(12.4, 7.2));
+        p.drawPath(head);
+        break;
+    }
+    case Glyph::CalendarCheck:
+        p.drawRoundedRect(rect(3, 5, 18, 16), 2 * k, 2 * k);
+        p.drawLine(pt(3, 10), pt(21, 10));
+        p.drawLine(pt(8, 3), pt(8, 7));
+        p.drawLine(pt(16, 3), pt(16, 7));
+        p.drawPolyline(QPolygonF({pt(9, 15.5), pt(11, 17.5), pt(15, 13.5)}));
+        break;
+    case Glyph::CircleCheck:
+        p.drawEllipse(rect(3, 3, 18, 18));
+        p.drawPolyline(QPolygonF({pt(8.5, 12.2), pt(11, 14.7), pt(15.8, 9.6)}));
+        break;
+    case Glyph::Timer:
+        p.drawEllipse(rect(4.5, 6, 15, 15));
+        p.drawLine(pt(12, 13.5), pt(12, 10));
+        p.drawLine(pt(10, 3), pt(14, 3));
+        p.drawLine(pt(18, 6.5), pt(19.5, 5));
+        break;
+    case Glyph::Clock:
+        p.drawEllipse(rect(3, 3, 18, 18));
+        p.drawPolyline(QPolygonF({pt(12, 7), pt(12, 12), pt(15.5, 14)}));
+        break;
+    }
+}
+
+QPixmap glyphPixmap(Glyph glyph, int size, const QColor& color, double dpr = 2.0) {
+    QPixmap pixmap(QSize(size, size) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, std::max(1.0, size / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    drawGlyph(p, glyph, size);
+    return pixmap;
+}
+
+QLabel* glyphLabel(Glyph glyph, int size, const QColor& color) {
+    auto* l = new QLabel;
+    l->setPixmap(glyphPixmap(glyph, size, color));
+    l->setFixedSize(size, size);
+    l->setStyleSheet(QStringLiteral("background: transparent;"));
+    return l;
+}
+
+// --- Pieces of a card ---------------------------------------------------------------------
+
+struct StatusLook {
+    QString label;
+    QColor color;
+};
+
+StatusLook statusLook(const std::optional<QString>& status) {
+    if (status == QStringLiteral("progress"))
+        return {QStringLiteral("In Progress"), colors::blue};
+    if (status == QStringLiteral("done"))
+        return {QStringLiteral("Done"), colors::green};
+    if (status == QStringLiteral("cancelled"))
+        return {QStringLiteral("Cancelled"), colors::red};
+    return {QStringLiteral("To Do"), colors::lightGrey};
+}
+
+QLabel* pill(const QString& text, int px, QFont::Weight weight, const QColor& color, const QColor& fill,
+             int radius, const QString& padding, const char* name) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QLatin1String(name));
+    l->setFont(pixelFont(px, weight));
+    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4; }")
+                         .arg(css(color), css(fill))
+                         .arg(radius)
+                         .arg(padding));
+    return l;
+}
+
+// The white card with the project stripe along its left edge.
+class TaskCard : public QWidget {
+public:
+    explicit TaskCard(QColor stripe) : m_stripe(stripe) {
+        setObjectName(QStringLiteral("taskCard"));
+        setProperty("stripeColor", stripe);
+        setAttribute(Qt::WA_TranslucentBackground);
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(withAlpha(Qt::black, 0.03));
+        shadow->setOffset(0, 1);
+        shadow->setBlurRadius(4);
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillPath(shape, Qt::white);
+        p.setClipPath(shape);
+        p.fillRect(QRectF(0, 0, 3, height()), m_stripe);
+    }
+
+private:
+    QColor m_stripe;
+};
+
+// Rounded translucent box painted behind the notice (stylesheets do not blend borders well).
+class NoticeBox : public QWidget {
+public:
+    NoticeBox() { setObjectName(QStringLiteral("offlineNotice")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withAlpha(colors::amber, 0.3), 1));
+        p.setBrush(withAlpha(colors::amber, 0.1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+// An integer field in its text form, or the fallback.
+QString integerText(const Json& task, records::Key key, qint64 fallback) {
+    return QString::number(records::integer(task, key).value_or(fallback));
+}
+
+// Hexadecimal digits with an optional sign; none when anything else is in the text or the
+// value does not fit 64 bits.
+std::optional<qint64> parseHex(QString text) {
+    text = text.trimmed();
+    bool negative = false;
+    if (!text.isEmpty() && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-'))) {
+        negative = text[0] == QLatin1Char('-');
+        text.remove(0, 1);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    quint64 value = 0;
+    for (const QChar c : text) {
+        const int digit = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
+        if (digit < 0)
+            return std::nullopt;
+        if (value > (quint64(std::numeric_limits<qint64>::max()) - quint64(digit)) / 16 + (negative ? 1 : 0))
+            return std::nullopt;
+        value = value * 16 + quint64(digit);
+        if (value > quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0))
+            return std::nullopt;
+    }
+    return negative ? qint64(0 - value) : qint64(value);
+}
+
+} // namespace
+
+OfflineTasksScreen::OfflineTasksScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("offlineTasksScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildTopBar());
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("offlinePage"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#offlinePage { background: %1; border: none; }")
+                                .arg(colors::page.name()));
+    layout->addWidget(m_scroll, 1);
+
+    _loadCachedData();
+}
+
+QWidget* OfflineTasksScreen::buildTopBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("offlineTopBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#offlineTopBar { background: %1; }").arg(colors::topBar.name()));
+    bar->setFixedHeight(56);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 8, 0);
+    row->addWidget(label(QStringLiteral("Offline Mode"), 17, QFont::DemiBold, Qt::white, "offlineTitle"));
+    row->addStretch(1);
+
+    auto* refresh = new QToolButton;
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setToolTip(QStringLiteral("Refresh cache"));
+    refresh->setAccessibleName(QStringLiteral("Refresh cache"));
+    refresh->setIcon(QIcon(glyphPixmap(Glyph::Refresh, 20, Qt::white)));
+    refresh->setIconSize(QSize(20, 20));
+    refresh->setFixedSize(40, 40);
+    refresh->setCursor(Qt::PointingHandCursor);
+    refresh->setAutoRaise(true);
+    refresh->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                                          "QToolButton:hover { background: rgba(255,255,255,26); }"
+                                          "QToolButton:pressed { background: rgba(255,255,255,46); }"));
+    connect(refresh, &QToolButton::clicked, this, &OfflineTasksScreen::_loadCachedData);
+    row->addWidget(refresh);
+    return bar;
+}
+
+void OfflineTasksScreen::_loadCachedData() {
+    m_todayTasks = OfflineCache::getTodayTasks();
+    m_allTasks = OfflineCache::getCachedTasks();
+    redraw();
+}
+
+void OfflineTasksScreen::redraw() {
+    Json pending = Json::array();
+    for (const Json& task : m_allTasks)
+        if (records::isOpen(task))
+            pending.push_back(task);
+
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("offlineContent"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("#offlineContent { background: %1; }").arg(colors::page.name()));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+
+    column->addWidget(buildNotice());
+    column->addSpacing(20);
+    column->addWidget(buildHeading(QStringLiteral("Today's Tasks"), int(m_todayTasks.size()), true,
+                                   QStringLiteral("todayBadge")));
+    column->addSpacing(10);
+    auto* today = new QVBoxLayout;
+    today->setSpacing(8);
+    today->setContentsMargins(0, 0, 0, 0);
+    if (m_todayTasks.empty())
+        today->addWidget(_buildEmptyState(QStringLiteral("No tasks scheduled for today"), Icon::CalendarCheck));
+    for (const Json& task : m_todayTasks)
+        today->addWidget(_buildTaskCard(task));
+    auto* todayList = new QWidget;
+    todayList->setObjectName(QStringLiteral("todayList"));
+    todayList->setLayout(today);
+    column->addWidget(todayList);
+
+    column->addSpacing(24);
+    column->addWidget(buildHeading(QStringLiteral("All Pending Tasks"), int(pending.size()), false,
+                                   QStringLiteral("pendingBadge")));
+    column->addSpacing(10);
+    auto* rest = new QVBoxLayout;
+    rest->setSpacing(8);
+    rest->setContentsMargins(0, 0, 0, 0);
+    if (pending.empty())
+        rest->addWidget(_buildEmptyState(QStringLiteral("No pending tasks"), Icon::CircleCheck));
+    int shown = 0;
+    for (const Json& task : pending) {
+        if (shown++ == pendingCardLimit)
+            break;
+        rest->addWidget(_buildTaskCard(task));
+    }
+    auto* pendingList = new QWidget;
+    pendingList->setObjectName(QStringLiteral("pendingList"));
+    pendingList->setLayout(rest);
+    column->addWidget(pendingList);
+    column->addStretch(1);
+
+    m_scroll->setWidget(page); // the previous page goes with it
+}
+
+QWidget* OfflineTasksScreen::buildNotice() {
+    auto* notice = new NoticeBox;
+    auto* row = new QHBoxLayout(notice);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    row->addWidget(glyphLabel(Glyph::WifiOff, 18, colors::amber), 0, Qt::AlignVCenter);
+    auto* text = label(QStringLiteral("Viewing cached data. Changes will sync when online."), 12, QFont::Normal,
+                       colors::textGrey, "noticeText");
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    return notice;
+}
+
+QWidget* OfflineTasksScreen::buildHeading(const QString& text, int count, bool violet, const QString& badgeName) {
+    auto* heading = new QWidget;
+    auto* row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(label(text, 15, QFont::Bold, colors::ink));
+    const QByteArray name = badgeName.toLatin1();
+    QLabel* badge = violet ? pill(QString::number(count), 11, QFont::Bold, colors::violet,
+                                  withAlpha(colors::violet, 0.1), 10, QStringLiteral("2px 8px"), name.constData())
+                           : pill(QString::number(count), 11, QFont::DemiBold, colors::textGrey,
+                                  withAlpha(colors::lightGrey, 0.2), 10, QStringLiteral("2px 8px"), name.constData());
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    return heading;
+}
+
+QWidget* OfflineTasksScreen::_buildEmptyState(const QString& text, Icon icon) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("emptyState"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    const QColor grey = withAlpha(colors::lightGrey, 0.5);
+    column->addWidget(glyphLabel(icon == Icon::CalendarCheck ? Glyph::CalendarCheck : Glyph::CircleCheck, 32, grey),
+                      0, Qt::AlignHCenter);
+    auto* caption = label(text, 12, QFont::Normal, withAlpha(colors::lightGrey, 0.7), "emptyStateText");
+    caption->setAlignment(Qt::AlignCenter);
+    column->addWidget(caption, 0, Qt::AlignHCenter);
+    return box;
+}
+
+QWidget* OfflineTasksScreen::_buildTaskCard(const Json& task) {
+    using namespace records;
+    auto* card = new TaskCard(_getProjectColor(text(task, keys::projectId)));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->setContentsMargins(0, 0, 0, 0);
+    const std::optional<QString> status = text(task, keys::status);
+    auto* title = label(text(task, keys::title).value_or(QStringLiteral("Untitled")), 13, QFont::DemiBold,
+                        colors::ink, "taskTitle");
+    title->setWordWrap(true);
+    if (status == QStringLiteral("done")) {
+        QFont struck = title->font();
+        struck.setStrikeOut(true);
+        title->setFont(struck);
+    }
+    column->addWidget(title);
+
+    auto* meta = new QHBoxLayout;
+    meta->setContentsMargins(0, 0, 0, 0);
+    meta->setSpacing(0);
+    const StatusLook look = statusLook(status);
+    meta->addWidget(pill(look.label, 9, QFont::DemiBold, look.color, withAlpha(look.color, 0.1), 10,
+                         QStringLiteral("1px 6px"), "statusBadge"));
+    meta->addSpacing(6);
+    meta->addWidget(glyphLabel(Glyph::Timer, 11, colors::lightGrey));
+    meta->addSpacing(2);
+    meta->addWidget(label(integerText(task, keys::durationMin, 30) + QStringLiteral("min"), 10, QFont::Normal,
+                          colors::lightGrey, "taskDuration"));
+    if (const auto start = text(task, keys::startTime)) {
+        meta->addSpacing(6);
+        meta->addWidget(glyphLabel(Glyph::Clock, 11, colors::lightGrey));
+        meta->addSpacing(2);
+        meta->addWidget(label(*start, 10, QFont::Normal, colors::lightGrey, "taskStartTime"));
+    }
+    meta->addStretch(1);
+    column->addLayout(meta);
+    row->addLayout(column, 1);
+
+    auto* importance = pill(integerText(task, keys::importance, 5), 10, QFont::Bold, colors::violet,
+                            withAlpha(colors::violet, 0.1), 6, QStringLiteral("0px"), "importanceBadge");
+    importance->setAlignment(Qt::AlignCenter);
+    importance->setFixedSize(24, 24);
+    row->addWidget(importance, 0, Qt::AlignVCenter);
+    return card;
+}
+
+QColor OfflineTasksScreen::_getProjectColor(const std::optional<QString>& projectId) {
+    if (const auto settings = OfflineCache::getCachedSettings()) {
+        if (const Json* projects = records::list(*settings, records::keys::projects); projects && projectId) {
+            for (const Json& project : *projects) {
+                if (records::text(project, records::keys::id) == projectId)
+                    return _parseColor(records::text(project, records::keys::color));
+            }
+        }
+    }
+    static const QHash<QString, QRgb> fixed{{QStringLiteral("private"), 0xFF10B981},
+                                            {QStringLiteral("travel"), 0xFFF59E0B},
+                                            {QStringLiteral("website"), 0xFF6C63FF},
+                                            {QStringLiteral("launch"), 0xFFEC4899}};
+    return QColor::fromRgba(projectId ? fixed.value(*projectId, defaultProjectColor) : defaultProjectColor);
+}
+
+QColor OfflineTasksScreen::_parseColor(const std::optional<QString>& text) {
+    if (!text)
+        return QColor::fromRgba(defaultProjectColor);
+    QString digits = *text;
+    digits.remove(QLatin1Char('#'));
+    if (digits.size() == 6)
+        digits.prepend(QStringLiteral("FF"));
+    const auto value = parseHex(digits);
+    if (!value)
+        return QColor::fromRgba(defaultProjectColor);
+    return QColor::fromRgba(QRgb(quint64(*value) & 0xFFFFFFFFu));
+}

@@ -1,0 +1,217 @@
+#include "services/offline_cache.h"
+
+#include "boxstore/box_store.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/logging.h"
+#include "core/paths.h"
+#include "platform/credential_store.h"
+#include "platform/platform.h"
+#include "services/api_service.h"
+#include "services/records.h"
+
+#include <openssl/crypto.h>
+
+#include <exception>
+
+namespace {
+
+const QString allTasksKey = QStringLiteral("all_tasks");
+const QString cachedAtKey = QStringLiteral("cached_at");
+const QString eventsKey = QStringLiteral("calendar_events");
+const QString eventsCachedAtKey = QStringLiteral("events_cached_at");
+const QString settingsKey = QStringLiteral("app_settings");
+
+// Boxes of earlier versions, unencrypted; their content is not carried over.
+const char* const oldBoxes[] = {"tasks_cache", "settings_cache", "events_cache"};
+
+constexpr qint64 eventsPast = 604800;     // 7 days, in seconds
+constexpr qint64 eventsAhead = 2592000;   // 30 days, in seconds
+
+std::optional<QString> stored(const char* box, const QString& key) {
+    const Box* open = BoxStore::instance().box(QString::fromLatin1(box));
+    return open ? open->value(key) : std::nullopt;
+}
+
+// The decoded form of one stored text, kept until that text changes: the reminders read
+// the tasks every 45 seconds and decoding a long list each time adds up.
+struct Decoded {
+    QString text;
+    Json value;
+    bool valid = false;
+
+    const Json& of(const QString& current) {
+        const bool same = valid && (current.constData() == text.constData() || current == text);
+        if (!same) {
+            value = Json::parse(current.toStdString(), nullptr, false); // discarded on error
+            valid = true;
+        }
+        text = current; // shares the stored buffer, so the next check is a pointer compare
+        return value;
+    }
+};
+
+Json storedList(const char* box, const QString& key, Decoded& memo) {
+    const auto text = stored(box, key);
+    if (!text)
+        return Json::array();
+    const Json& value = memo.of(*text);
+    return value.is_array() ? value : Json::array();
+}
+
+QString compact(const Json& value) { return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+
+QString nowTimestamp() { return records::timestamp(Clock::now()); }
+
+QCoro::Task<> put(const char* box, QString key, QString value) {
+    co_await BoxStore::instance().put(QString::fromLatin1(box), std::move(key), std::move(value));
+}
+
+Decoded& tasksMemo() {
+    static Decoded memo;
+    return memo;
+}
+
+} // namespace
+
+QCoro::Task<> OfflineCache::init() {
+    BoxStore::instance().init(Paths::cacheBoxDir());
+    QByteArray key = co_await _cacheKey();
+    const BoxCipher cipher(key);
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+
+    co_await _openEncrypted(QString::fromLatin1(tasksBox), cipher);
+    co_await _openEncrypted(QString::fromLatin1(settingsBox), cipher);
+    co_await _openEncrypted(QString::fromLatin1(eventsBox), cipher);
+
+    try {
+        for (const char* old : oldBoxes)
+            co_await BoxStore::instance().deleteBoxFromDisk(QString::fromLatin1(old));
+    } catch (const std::exception&) {
+        qCInfo(lcCache) << "old cache boxes could not all be removed";
+    }
+}
+
+QCoro::Task<QByteArray> OfflineCache::_cacheKey() {
+    CredentialStore& credentials = *Platform::instance().credentials;
+    const std::optional<QString> text = co_await credentials.read(QString::fromLatin1(keyName));
+    if (text && !text->isEmpty()) {
+        auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.size() != BoxCipher::keySize)
+            throw VarnoError(VarnoError::Kind::Store, "stored cache key is not usable");
+        co_return decoded.decoded;
+    }
+    const QByteArray fresh = BoxCipher::secureRandom(BoxCipher::keySize);
+    co_await credentials.write(QString::fromLatin1(keyName), QString::fromLatin1(fresh.toBase64()));
+    co_return fresh;
+}
+
+QCoro::Task<> OfflineCache::_openEncrypted(QString name, BoxCipher cipher) {
+    BoxStore& store = BoxStore::instance();
+    bool opened = false;
+    try {
+        co_await store.openBox(name, cipher);
+        opened = true;
+    } catch (const std::exception&) {
+        qCInfo(lcCache) << "box" << name << "could not be opened; starting it afresh";
+    }
+    if (opened)
+        co_return;
+    try {
+        co_await store.deleteBoxFromDisk(name);
+    } catch (const std::exception&) {
+        // The second opening decides.
+    }
+    co_await store.openBox(name, cipher);
+}
+
+QCoro::Task<> OfflineCache::cacheTasks(Json tasks) {
+    co_await put(tasksBox, allTasksKey, compact(tasks));
+    co_await put(tasksBox, cachedAtKey, nowTimestamp());
+}
+
+QCoro::Task<> OfflineCache::cacheEvents(Json events) {
+    co_await put(eventsBox, eventsKey, compact(events));
+    co_await put(eventsBox, eventsCachedAtKey, nowTimestamp());
+}
+
+QCoro::Task<> OfflineCache::cacheSettings(Json settings) { co_await put(settingsBox, settingsKey, compact(settings)); }
+
+Json OfflineCache::getCachedTasks() { return storedList(tasksBox, allTasksKey, tasksMemo()); }
+
+Json OfflineCache::getCachedEvents() {
+    static Decoded memo;
+    return storedList(eventsBox, eventsKey, memo);
+}
+
+std::optional<Json> OfflineCache::getCachedSettings() {
+    static Decoded memo;
+    const auto text = stored(settingsBox, settingsKey);
+    if (!text)
+        return std::nullopt;
+    const Json& value = memo.of(*text);
+    if (!value.is_object())
+        return std::nullopt;
+    return value;
+}
+
+Json OfflineCache::getTodayTasks() {
+    // Kept per stored tasks text and day.
+    static Decoded source;
+    static QString day;
+    static Json result;
+    static bool valid = false;
+
+    const QString today = records::today();
+    const auto text = stored(tasksBox, allTasksKey);
+    if (!text)
+        return Json::array();
+    const bool sameText = source.valid && (text->constData() == source.text.constData() || *text == source.text);
+    if (!valid || !sameText || day != today) {
+        const Json& tasks = tasksMemo().of(*text);
+        result = Json::array();
+        if (tasks.is_array()) {
+            for (const Json& task : tasks)
+                if (records::isScheduledFor(task, today))
+                    result.push_back(task);
+        }
+        source.text = *text;
+        source.valid = true;
+        day = today;
+        valid = true;
+    }
+    return result;
+}
+
+QCoro::Task<> OfflineCache::syncFromServer() {
+    try {
+        const std::optional<Json> answer = co_await ApiService::getTasks();
+        if (answer) {
+            const Json* tasks = records::field(*answer, records::keys::tasks);
+            if (tasks && !tasks->is_array())
+                throw VarnoError(VarnoError::Kind::Format, "tasks is not a list");
+            co_await cacheTasks(tasks ? *tasks : Json::array());
+            if (const Json* settings = records::field(*answer, records::keys::settings)) {
+                if (!settings->is_object())
+                    throw VarnoError(VarnoError::Kind::Format, "settings is not an object");
+                co_await cacheSettings(*settings);
+            }
+        }
+
+        const QDateTime now = Clock::now();
+        const QString from = records::timestamp(now.addSecs(-eventsPast));
+        const QString to = records::timestamp(now.addSecs(eventsAhead));
+        // Only a real answer replaces the events: a failed request keeps what is cached.
+        const std::optional<Json> events = co_await ApiService::fetchCalendarEvents(from, to);
+        if (events)
+            co_await cacheEvents(*events);
+    } catch (const std::exception& e) {
+        qCInfo(lcCache) << "cache sync stopped:" << e.what();
+    }
+}
+
+QCoro::Task<> OfflineCache::clearAll() {
+    co_await BoxStore::instance().clear(QString::fromLatin1(tasksBox));
+    co_await BoxStore::instance().clear(QString::fromLatin1(settingsBox));
+    co_await BoxStore::instance().clear(QString::fromLatin1(eventsBox));
+}
