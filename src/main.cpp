@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/settings_preferences.h"
 #include "platform/ui/desktop_url_launcher.h"
+#include "platform/ui/varno_webview.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
@@ -61,6 +62,9 @@ QCoro::Task<> startUp(Running* running, QStringList args) {
         if (co_await DesktopLocaleService::consumeFreshInstallFlag())
             co_await ApiService::clearToken();
     });
+
+    // The web view profile of the last sign-out goes before any web view exists.
+    consumeWebViewWipeFlag();
 
     // The session object starts signed out; the splash restores it.
     running->session = std::make_unique<AuthService>();
