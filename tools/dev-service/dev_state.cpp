@@ -2,7 +2,10 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QTimeZone>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 QString randomHex(int bytes) {
@@ -14,16 +17,45 @@ QString randomHex(int bytes) {
 } // namespace
 
 DevState::DevState() {
+    const QDateTime now = QDateTime::currentDateTime();
+
     DevAccount demo;
     demo.id = QStringLiteral("1");
     demo.email = QStringLiteral("demo@varno.test");
     demo.username = QStringLiteral("Demo");
     demo.password = QStringLiteral("demo1234");
-    demo.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    demo.settings = DevJson::object();
-    demo.tasks = DevJson::array();
-    demo.events = DevJson::array();
+    demo.createdAt = now.toUTC().addDays(-40).toString(Qt::ISODate);
+    seedDemoData(demo, now);
     accounts.push_back(demo);
+
+    DevAccount twoFactor = demo;
+    twoFactor.id = QStringLiteral("2");
+    twoFactor.email = QStringLiteral("twofa@varno.test");
+    twoFactor.username = QStringLiteral("Two Factor");
+    twoFactor.totpCode = QStringLiteral("123456");
+    accounts.push_back(twoFactor);
+
+    DevAccount dark = demo;
+    dark.id = QStringLiteral("3");
+    dark.email = QStringLiteral("dark@varno.test");
+    dark.username = QStringLiteral("Night Owl");
+    dark.settings["uiPreferences"]["theme"] = "dark";
+    accounts.push_back(dark);
+}
+
+DevAccount& DevState::createAccount(const QString& email, const QString& username, const QString& password) {
+    DevAccount account;
+    account.id = QString::number(accounts.size() + 100);
+    account.email = email.trimmed();
+    account.username = username;
+    account.password = password;
+    account.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    // No dismissal and no completion time: the new account still needs its onboarding.
+    account.settings = DevJson{{"projects", DevJson::array()}, {"uiPreferences", {{"theme", "light"}}}};
+    account.tasks = DevJson::array();
+    account.events = DevJson::array();
+    accounts.push_back(account);
+    return accounts.back();
 }
 
 DevAccount* DevState::accountById(const QString& id) {
@@ -68,9 +100,11 @@ QString DevState::mintToken(const QString& accountId) {
     return token;
 }
 
-QString DevState::mintCode(const QString& accountId) {
+QString DevState::mintCode(const QString& accountId, bool isNewAccount) {
     const QString code = randomHex(16);
     shellCodes.insert(code, accountId);
+    if (isNewAccount)
+        newAccountCodes.insert(code);
     return code;
 }
 
@@ -89,6 +123,114 @@ DevJson DevState::profileOf(const DevAccount& account) const {
     profile["subscription"] = DevJson{{"plan", "trial"}, {"status", "active"}};
     profile["credits"] = DevJson{{"remaining", 100}};
     return profile;
+}
+
+namespace {
+
+// "HH:mm" `minutes` away from now, on today's date and on a five-minute step.
+std::string timeOfDayFrom(const QDateTime& now, int minutes) {
+    int total = now.time().hour() * 60 + now.time().minute() + minutes;
+    total = std::clamp(total, 0, 23 * 60 + 55);
+    total -= total % 5;
+    return QStringLiteral("%1:%2").arg(total / 60, 2, 10, QLatin1Char('0')).arg(total % 60, 2, 10, QLatin1Char('0')).toStdString();
+}
+
+std::string day(const QDateTime& now, int days) { return now.date().addDays(days).toString(Qt::ISODate).toStdString(); }
+
+// A local date-time `hours` from now on a quarter-hour step, with its UTC offset.
+std::string moment(const QDateTime& now, double hours) {
+    QDateTime at = now.addSecs(qint64(hours * 3600));
+    at = at.addSecs(-(at.time().minute() % 15) * 60 - at.time().second());
+    at.setTime(QTime(at.time().hour(), at.time().minute()));
+    return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+}
+
+DevJson task(DevJson id, const char* title, const char* status, int importance, DevJson fields) {
+    DevJson t = DevJson::object();
+    t["id"] = std::move(id);
+    t["title"] = title;
+    t["status"] = status;
+    t["importance"] = importance;
+    for (auto& [key, value] : fields.items())
+        t[key] = value;
+    return t;
+}
+
+} // namespace
+
+void seedDemoData(DevAccount& account, const QDateTime& now) {
+    const std::string today = day(now, 0);
+    const std::string tomorrow = day(now, 1);
+
+    account.settings = DevJson::object();
+    account.settings["projects"] = DevJson::array({
+        {{"id", "work"}, {"name", "Work"}, {"color", "#4F46E5"}},
+        {{"id", "health"}, {"name", "Health"}, {"color", "10B981"}},
+        {{"id", "home"}, {"name", "Home"}, {"color", "#FFF59E0B"}},
+        {{"id", "learning"}, {"name", "Learning"}, {"color", "CCEC4899"}},
+        {{"id", "travel"}, {"name", "Travel"}},
+    });
+    account.settings["uiPreferences"] = {
+        {"theme", "light"},
+        {"onboardingDismissed", false},
+        {"onboardingV2CompletedAt", now.toUTC().addDays(-39).toString(Qt::ISODate).toStdString()},
+    };
+    account.settings["timezone"] = now.timeZone().id().toStdString();
+
+    DevJson tasks = DevJson::array();
+    // Today, around the current time: earlier ones done, one under way, the rest ahead.
+    tasks.push_back(task(101, "Morning review of the week", "done", 6,
+                         {{"startTime", timeOfDayFrom(now, -180)}, {"scheduledDate", today}, {"durationMin", 20},
+                          {"projectId", "work"}}));
+    tasks.push_back(task(102, "Stretching break", "done", 3,
+                         {{"start_time", timeOfDayFrom(now, -95)}, {"scheduled_date", today}, {"duration", 15},
+                          {"project_id", "health"}}));
+    tasks.push_back(task(103, "Write the quarterly report", "progress", 9,
+                         {{"startTime", timeOfDayFrom(now, -30)}, {"scheduledDate", today}, {"durationMin", 90},
+                          {"projectId", "work"}}));
+    tasks.push_back(task("t-104", "Call the dentist", "todo", 5,
+                         {{"startTime", timeOfDayFrom(now, 20)}, {"scheduledDate", today}, {"durationMin", 10},
+                          {"projectId", "health"}}));
+    tasks.push_back(task(105, "Review pull requests", "todo", 7,
+                         {{"startTime", timeOfDayFrom(now, 60)},
+                          {"scheduledSlots", DevJson::array({{{"date", today}, {"start", timeOfDayFrom(now, 60)}}})},
+                          {"durationMin", 45}, {"projectId", "work"}}));
+    tasks.push_back(task(106, "Grocery shopping", "todo", 4,
+                         {{"startTime", timeOfDayFrom(now, 180)},
+                          {"scheduled_slots", DevJson::array({{{"date", today}}}).dump()}, {"durationMin", 40},
+                          {"projectId", "home"}}));
+    tasks.push_back(task(107, "Spanish lesson", "todo", 5,
+                         {{"startTime", timeOfDayFrom(now, 300)}, {"scheduledDate", today}, {"durationMin", 60},
+                          {"projectId", "learning"}}));
+    tasks.push_back(task(108, "Cancelled: gym class", "cancelled", 2,
+                         {{"startTime", timeOfDayFrom(now, 120)}, {"scheduledDate", today}, {"projectId", "health"}}));
+    // Later days.
+    tasks.push_back(task(109, "Prepare the team workshop", "todo", 8,
+                         {{"startTime", "10:00"}, {"scheduledDate", tomorrow}, {"durationMin", 120},
+                          {"projectId", "work"}}));
+    tasks.push_back(task(110, "Book train tickets", "todo", 6,
+                         {{"scheduledSlots", DevJson::array({{{"date", day(now, 3)}}})}, {"projectId", "travel"}}));
+    // Not planned yet.
+    tasks.push_back(task(111, "Renew passport", "todo", 7, {{"projectId", "travel"}}));
+    tasks.push_back(task(112, "Read \"Deep Work\"", "todo", 4, {{"durationMin", 30}, {"projectId", "learning"}}));
+    tasks.push_back(task(113, "Fix the leaking tap", "todo", 5, {{"projectId", "home"}}));
+    tasks.push_back(task(114, "Sort out old photos", "todo", 2, DevJson::object()));
+    tasks.push_back(task(115, "Send the invoice to ACME", "done", 8, {{"projectId", "work"}}));
+    account.tasks = tasks;
+
+    account.events = DevJson::array({
+        {{"id", "ev-1"}, {"title", "Team stand-up"}, {"start_datetime", moment(now, 1.5)},
+         {"end_datetime", moment(now, 1.75)}},
+        {{"id", "ev-2"}, {"title", "Lunch with Sam"}, {"start_datetime", moment(now, 4)},
+         {"end_datetime", moment(now, 5)}},
+        {{"id", 3}, {"title", "Product demo"}, {"start_datetime", moment(now, 26)}, {"end_datetime", moment(now, 27)}},
+        {{"id", "ev-4"}, {"title", "Dentist"}, {"start_datetime", moment(now, 50)},
+         {"end_datetime", moment(now, 51)}},
+        {{"id", "ev-5"}, {"title", "Flight to Lisbon"},
+         {"start_datetime", now.toUTC().addDays(5).toString(Qt::ISODate).toStdString()}},
+        {{"id", "ev-6"}, {"title", "Retrospective"}, {"start_datetime", moment(now, -30)},
+         {"end_datetime", moment(now, -29)}},
+    });
 }
 
 QHttpServerResponse jsonResponse(const DevJson& body, QHttpServerResponse::StatusCode status) {

@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -35,6 +37,7 @@ public:
     std::vector<DevAccount> accounts;
     QHash<QString, QString> tokens; // bearer token -> account id
     QHash<QString, QString> shellCodes; // one-time browser sign-in code -> account id
+    QSet<QString> newAccountCodes;      // codes minted for an account the browser sign-in created
     QHash<QString, QString> webSessions; // web application session id -> account id
 
     DevAccount* accountById(const QString& id);
@@ -44,10 +47,19 @@ public:
     // The account behind the "qv_session" cookie, or none.
     DevAccount* fromSessionCookie(const QHttpServerRequest& request);
     QString mintToken(const QString& accountId);
-    QString mintCode(const QString& accountId);
+    // A one-time code for /api/auth/shell/exchange; `isNewAccount` is echoed as
+    // "is_new_account".
+    QString mintCode(const QString& accountId, bool isNewAccount = false);
+    // A new account with empty data and interface preferences that still ask for the
+    // onboarding. The e-mail must not be taken.
+    DevAccount& createAccount(const QString& email, const QString& username, const QString& password);
 
     DevJson profileOf(const DevAccount& account) const;
 };
+
+// Today's and the coming days' tasks and events, relative to `now` (local time), with
+// projects and interface preferences: what makes the demo account meaningful.
+void seedDemoData(DevAccount& account, const QDateTime& now);
 
 // Helpers for the route files.
 QHttpServerResponse jsonResponse(const DevJson& body,
