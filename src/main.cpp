@@ -12,6 +12,7 @@
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
 #include "services/desktop_locale_service.h"
+#include "services/offline_cache.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -65,6 +66,9 @@ QCoro::Task<> startUp(Running* running, QStringList args) {
 
     // The web view profile of the last sign-out goes before any web view exists.
     consumeWebViewWipeFlag();
+
+    // Without the offline cache the client still signs in and shows the web application.
+    co_await tolerate("offline cache", [] { return OfflineCache::init(); });
 
     // The session object starts signed out; the splash restores it.
     running->session = std::make_unique<AuthService>();
