@@ -2,11 +2,15 @@
 
 #include "app/varno_app.h"
 #include "core/logging.h"
+#include "host/desktop_menu_host.h"
+#include "host/window_chrome_host.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/network_connectivity_monitor.h"
 #include "platform/platform.h"
 #include "platform/settings_preferences.h"
 #include "platform/ui/desktop_url_launcher.h"
+#include "platform/ui/varno_webview.h"
+#include "platform/ui/webengine_controller.h"
 #include "platform/ui/varno_webview.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -41,6 +45,9 @@ template <typename Step> QCoro::Task<> tolerate(const char* name, Step step) {
 
 struct Running {
     QWidget window;
+    // The native host's side of the window channels.
+    WindowChromeHost chromeHost{&window, createCaptionAppearance()};
+    DesktopMenuHost menuHost{&window};
     std::unique_ptr<AuthService> session;
     std::unique_ptr<VarnoApp> root;
 };
@@ -51,6 +58,7 @@ QCoro::Task<> startUp(Running* running, QStringList args) {
     running->window.resize(1280, 820);
     running->window.setMinimumSize(400, 600);
     // The native caption starts in the chrome's initial state.
+    running->chromeHost.install();
     co_await DesktopChromeTheme::instance().syncNativeCaption();
     running->window.show();
     running->window.activateWindow();
@@ -91,6 +99,9 @@ int main(int argc, char* argv[]) {
     platform.preferences = &adapters.preferences;
     platform.connectivity = &adapters.connectivity;
     platform.urlLauncher = &adapters.urlLauncher;
+    setWebViewFactory([](const QString& userDataFolder) -> std::unique_ptr<WebViewController> {
+        return std::make_unique<WebEngineController>(userDataFolder);
+    });
 
     Running running;
     startUp(&running, app.arguments());

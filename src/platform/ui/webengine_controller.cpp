@@ -1,0 +1,333 @@
+#include "platform/ui/webengine_controller.h"
+
+#include "core/config.h"
+#include "core/errors.h"
+
+#include <QCoroSignal>
+#include <QContextMenuEvent>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QMenu>
+#include <QNetworkCookie>
+#include <QWebChannel>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineCookieStore>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+const QString channelScriptName = QStringLiteral("varno-js-channels");
+
+// One profile per folder for the whole process: two views on one folder (a new home
+// screen while the old one is still going) must not open the same storage twice.
+QWebEngineProfile* profileFor(const QString& folder) {
+    static QHash<QString, QWebEngineProfile*> profiles;
+    const QString key = QDir::cleanPath(folder);
+    if (QWebEngineProfile* existing = profiles.value(key))
+        return existing;
+    const QString storageName =
+        QStringLiteral("varno-") + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    auto* profile = new QWebEngineProfile(storageName, QCoreApplication::instance());
+    profile->setPersistentStoragePath(key);
+    profile->setCachePath(QDir(key).filePath(QStringLiteral("Cache")));
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    profiles.insert(key, profile);
+    return profile;
+}
+
+int defaultPort(const QString& scheme) {
+    if (scheme == QStringLiteral("https"))
+        return 443;
+    if (scheme == QStringLiteral("http"))
+        return 80;
+    return -1;
+}
+
+// Same scheme and port as the service origin, and its host or that host's www. form.
+bool isServicePage(const QUrl& page) {
+    const QUrl service(Config::serviceOrigin());
+    const QString scheme = service.scheme();
+    const QString host = page.host().toLower();
+    const QString serviceHost = service.host().toLower();
+    return page.scheme() == scheme && page.port(defaultPort(scheme)) == service.port(defaultPort(scheme)) &&
+           (host == serviceHost || host == QStringLiteral("www.") + serviceHost);
+}
+
+// Makes `window[name].postMessage(text)` usable from the first line of every document;
+// messages wait in the page until the channel to the client is up.
+QString channelScript(const QStringList& names) {
+    QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    library.open(QIODevice::ReadOnly);
+    const QString namesJson =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+    return QStringLiteral("(function () {\n") + QString::fromUtf8(library.readAll()) + QStringLiteral(R"JS(
+var names = )JS") + namesJson + QStringLiteral(R"JS(;
+var objects = null;
+var queues = {};
+names.forEach(function (name) {
+    if (window[name]) return;
+    queues[name] = [];
+    window[name] = {
+        postMessage: function (message) {
+            queues[name].push(message);
+            flush();
+        }
+    };
+});
+function flush() {
+    if (!objects) return;
+    Object.keys(queues).forEach(function (name) {
+        var target = objects[name];
+        while (target && queues[name].length) target.postMessage(queues[name].shift());
+    });
+}
+function connect() {
+    if (typeof qt === 'undefined' || !qt.webChannelTransport) return false;
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+        objects = channel.objects;
+        flush();
+    });
+    return true;
+}
+if (!connect()) {
+    var tries = 0;
+    var timer = setInterval(function () {
+        if (connect() || ++tries > 500) clearInterval(timer);
+    }, 10);
+}
+})();
+)JS");
+}
+
+} // namespace
+
+// The object a channel name stands for on the page's side of the web channel.
+class ShellChannelObject : public QObject {
+    Q_OBJECT
+public:
+    ShellChannelObject(WebEngineController* owner, QString name) : QObject(owner), m_owner(owner), m_name(std::move(name)) {}
+    Q_INVOKABLE void postMessage(const QJsonValue& message) { m_owner->deliverMessage(m_name, message.toVariant()); }
+
+private:
+    WebEngineController* m_owner;
+    QString m_name;
+};
+
+class WebEnginePage final : public QWebEnginePage {
+    Q_OBJECT
+public:
+    WebEnginePage(QWebEngineProfile* profile, WebEngineController* owner, QObject* parent)
+        : QWebEnginePage(profile, parent), m_owner(owner) {
+        // New windows (target "_blank", window.open) get the same decision as a link:
+        // allowed pages open in this view, the rest were handed out by the policy.
+        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+            const QUrl url = request.requestedUrl();
+            if (m_owner->decide(url) == NavigationDecision::Navigate)
+                load(url);
+        });
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        // Frames inside a page load as the page asks; only the page itself is policed.
+        return !isMainFrame || m_owner->decide(url) == NavigationDecision::Navigate;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    WebEngineController* m_owner;
+};
+
+namespace {
+
+// Editing and link actions only: no page source, no inspector, no saving.
+class WebView final : public QWebEngineView {
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+        if (!request || !page())
+            return;
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const auto add = [&](QWebEnginePage::WebAction action) { menu->addAction(page()->action(action)); };
+        if (request->isContentEditable()) {
+            add(QWebEnginePage::Undo);
+            add(QWebEnginePage::Redo);
+            menu->addSeparator();
+            add(QWebEnginePage::Cut);
+            add(QWebEnginePage::Copy);
+            add(QWebEnginePage::Paste);
+            menu->addSeparator();
+            add(QWebEnginePage::SelectAll);
+        } else if (!request->selectedText().isEmpty()) {
+            add(QWebEnginePage::Copy);
+        }
+        if (!request->linkUrl().isEmpty()) {
+            if (!menu->isEmpty())
+                menu->addSeparator();
+            add(QWebEnginePage::CopyLinkToClipboard);
+        }
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->popup(event->globalPos());
+    }
+};
+
+// The answer of one script run, or the page going away first.
+class ScriptOutcome : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    QVariant value;
+Q_SIGNALS:
+    void finished();
+};
+
+} // namespace
+
+WebEngineController::WebEngineController(const QString& userDataFolder, QObject* parent)
+    : WebViewController(parent), m_profile(profileFor(userDataFolder)), m_view(new WebView()),
+      m_page(new WebEnginePage(m_profile, this, m_view)), m_channel(new QWebChannel(m_page)) {
+    m_view->setPage(m_page);
+    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &WebEngineController::onLoadFinished);
+}
+
+WebEngineController::~WebEngineController() {
+    // The view may have been deleted with the screen it was placed in; the page goes with it.
+    delete m_view.data();
+}
+
+QWidget* WebEngineController::widget() { return m_view; }
+
+void WebEngineController::setJavaScriptEnabled(bool enabled) {
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
+}
+
+void WebEngineController::setBackgroundColor(const QColor& color) { m_page->setBackgroundColor(color); }
+
+void WebEngineController::addJavaScriptChannel(const QString& name, MessageHandler handler) {
+    if (!m_messageHandlers.contains(name))
+        m_channel->registerObject(name, new ShellChannelObject(this, name));
+    m_messageHandlers.insert(name, std::move(handler));
+
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(channelScriptName))
+        scripts.remove(old);
+    QWebEngineScript script;
+    script.setName(channelScriptName);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(channelScript(m_messageHandlers.keys()));
+    scripts.insert(script);
+}
+
+void WebEngineController::setUserAgent(const QString& userAgent) { m_profile->setHttpUserAgent(userAgent); }
+
+void WebEngineController::setNavigationDelegate(NavigationDelegate delegate) { m_delegate = std::move(delegate); }
+
+void WebEngineController::setPageFinishedHandler(UrlHandler handler) { m_pageFinished = std::move(handler); }
+
+void WebEngineController::setWebResourceErrorHandler(UrlHandler handler) { m_resourceError = std::move(handler); }
+
+QCoro::Task<> WebEngineController::loadRequest(QUrl url) {
+    m_page->load(url);
+    co_return;
+}
+
+QCoro::Task<QVariant> WebEngineController::runJavaScriptReturningResult(QString script) {
+    auto outcome = std::make_shared<ScriptOutcome>();
+    connect(m_page, &QObject::destroyed, outcome.get(), &ScriptOutcome::finished);
+    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [outcome](const QVariant& value) {
+        outcome->value = value;
+        outcome->done = true;
+        Q_EMIT outcome->finished();
+    });
+    if (!outcome->done)
+        co_await qCoro(outcome.get(), &ScriptOutcome::finished);
+    if (!outcome->done)
+        throw VarnoError(VarnoError::Kind::Script, "the page went away before the script ran");
+    co_return outcome->value;
+}
+
+QCoro::Task<> WebEngineController::reload() {
+    m_page->triggerAction(QWebEnginePage::Reload);
+    co_return;
+}
+
+QString WebEngineController::currentUrl() const { return m_page->url().toString(QUrl::FullyEncoded); }
+
+QCoro::Task<> WebEngineController::clearCookies() {
+    // Queued on the store in order, so a cookie set after this survives it.
+    m_profile->cookieStore()->deleteAllCookies();
+    co_return;
+}
+
+QCoro::Task<> WebEngineController::setCookie(QString name, QString value, QString domain, QString path) {
+    if (name.isEmpty() || domain.isEmpty())
+        throw VarnoError(VarnoError::Kind::Script, "a cookie needs a name and a domain");
+    QNetworkCookie cookie(name.toUtf8(), value.toUtf8());
+    cookie.setDomain(domain);
+    cookie.setPath(path.isEmpty() ? QStringLiteral("/") : path);
+    const QUrl service(Config::serviceOrigin());
+    const QUrl origin = service.host().compare(domain, Qt::CaseInsensitive) == 0
+                            ? service
+                            : QUrl(QStringLiteral("https://") + domain + QLatin1Char('/'));
+
+    QWebEngineCookieStore* store = m_profile->cookieStore();
+    store->setCookie(cookie, origin);
+    // The store answers by announcing the cookie; silence means it was refused.
+    const QDeadlineTimer deadline(3000);
+    while (!deadline.hasExpired()) {
+        const auto added = co_await qCoro(store, &QWebEngineCookieStore::cookieAdded,
+                                          std::chrono::milliseconds(deadline.remainingTime()));
+        if (!added)
+            break;
+        if (added->name() == cookie.name() && added->value() == cookie.value())
+            co_return;
+    }
+    throw VarnoError(VarnoError::Kind::Script, "the cookie was not accepted");
+}
+
+NavigationDecision WebEngineController::decide(const QUrl& url) const {
+    if (!m_delegate)
+        return NavigationDecision::Navigate;
+    return m_delegate(url.toString(QUrl::FullyEncoded));
+}
+
+void WebEngineController::deliverMessage(const QString& name, const QVariant& message) const {
+    if (message.typeId() != QMetaType::QString || !isServicePage(m_page->url()))
+        return;
+    const MessageHandler handler = m_messageHandlers.value(name);
+    if (handler)
+        handler(message.toString());
+}
+
+void WebEngineController::onLoadFinished(bool ok) {
+    const QString url = currentUrl();
+    const UrlHandler handler = ok ? m_pageFinished : m_resourceError;
+    if (handler)
+        handler(url);
+}
+
+#include "webengine_controller.moc"

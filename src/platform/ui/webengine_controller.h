@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/ui/webview_controller.h"
+
+#include <QHash>
+#include <QPointer>
+
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+class WebEnginePage;
+
+// The web view port on Qt WebEngine. Pages of one user-data folder share one
+// persistent profile (cookies, storage and cache live in that folder).
+class WebEngineController final : public WebViewController {
+    Q_OBJECT
+public:
+    explicit WebEngineController(const QString& userDataFolder, QObject* parent = nullptr);
+    ~WebEngineController() override;
+
+    QWidget* widget() override;
+
+    void setJavaScriptEnabled(bool enabled) override;
+    void setBackgroundColor(const QColor& color) override;
+    void addJavaScriptChannel(const QString& name, MessageHandler handler) override;
+    void setUserAgent(const QString& userAgent) override;
+    void setNavigationDelegate(NavigationDelegate delegate) override;
+    void setPageFinishedHandler(UrlHandler handler) override;
+    void setWebResourceErrorHandler(UrlHandler handler) override;
+
+    QCoro::Task<> loadRequest(QUrl url) override;
+    QCoro::Task<QVariant> runJavaScriptReturningResult(QString script) override;
+    QCoro::Task<> reload() override;
+    QString currentUrl() const override;
+
+    QCoro::Task<> clearCookies() override;
+    QCoro::Task<> setCookie(QString name, QString value, QString domain, QString path) override;
+
+    // What the page's own navigation and new-window requests are checked against.
+    NavigationDecision decide(const QUrl& url) const;
+    // A message the page posted on channel `name`; dropped unless it is a text posted
+    // while the main frame shows a page of the service.
+    void deliverMessage(const QString& name, const QVariant& message) const;
+
+private:
+    void onLoadFinished(bool ok);
+
+    QWebEngineProfile* m_profile;
+    QPointer<QWebEngineView> m_view;
+    WebEnginePage* m_page;
+    QWebChannel* m_channel;
+    bool m_channelScriptInstalled = false;
+    QHash<QString, MessageHandler> m_messageHandlers;
+    NavigationDelegate m_delegate;
+    UrlHandler m_pageFinished;
+    UrlHandler m_resourceError;
+};
