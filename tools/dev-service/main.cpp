@@ -27,6 +27,7 @@ int main(int argc, char* argv[]) {
     registerAccountRoutes(server, state);
     registerDataRoutes(server, state);
     registerWebRoutes(server, state);
+    registerShellRoutes(server, state);
 
     const quint16 port = server.listen(QHostAddress::LocalHost, parser.value(portOption).toUShort());
     if (port == 0) {

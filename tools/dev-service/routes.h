@@ -7,3 +7,4 @@ class DevState;
 void registerAccountRoutes(QHttpServer& server, DevState& state); // /api/auth/*, /api/user/*
 void registerDataRoutes(QHttpServer& server, DevState& state);    // /api/tasks, /api/gcal/*
 void registerWebRoutes(QHttpServer& server, DevState& state);     // /, /app, marketing pages, boot page
+void registerShellRoutes(QHttpServer& server, DevState& state);   // /api/auth/shell/webview-*
