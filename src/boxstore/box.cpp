@@ -13,11 +13,6 @@ namespace {
 
 [[noreturn]] void storeFailure(const char* what) { throw VarnoError(VarnoError::Kind::Store, what); }
 
-quint64 nextStamp() {
-    static quint64 counter = 0;
-    return ++counter;
-}
-
 std::unique_ptr<QFile> plainFile(const QString& path) { return std::make_unique<QFile>(path); }
 
 constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -92,8 +87,7 @@ Box::Box(QString folder, QString name, BoxCipher cipher, FileFactory files, std:
     , m_name(std::move(name))
     , m_cipher(std::move(cipher))
     , m_files(std::move(files))
-    , m_lock(std::move(lock))
-    , m_stamp(nextStamp()) {}
+    , m_lock(std::move(lock)) {}
 
 Box::~Box() {
     // The file closes before the lock goes.
@@ -142,7 +136,6 @@ void Box::append(const boxframe::KeyId& key, const QByteArray& frame, std::optio
     if (existed || deletion)
         ++m_superseded;
     m_end += frame.size();
-    touch();
     compactIfDue();
 }
 
@@ -159,10 +152,7 @@ void Box::clear() {
     m_entries.clear();
     m_end = 0;
     m_superseded = 0;
-    touch();
 }
-
-void Box::touch() { m_stamp = nextStamp(); }
 
 void Box::compactIfDue() {
     if (m_superseded > compactionMinimum && m_superseded > compactionRatio * double(m_entries.size())) {

@@ -50,8 +50,6 @@ public:
     bool contains(const QString& key) const;
     int length() const { return int(m_entries.size()); }
     int superseded() const { return m_superseded; }
-    // Changes with every change of content; never the same for two states of any boxes.
-    quint64 stamp() const { return m_stamp; }
 
     // Each throws VarnoError(Store) on failure; the entries in memory are then unchanged
     // and the file ends after the last complete frame.
@@ -67,7 +65,6 @@ private:
     void rollBack();
     void compactIfDue();
     bool compact();
-    void touch();
 
     QString m_folder;
     QString m_name;
@@ -78,5 +75,4 @@ private:
     QHash<boxframe::KeyId, boxframe::Entry> m_entries;
     qint64 m_end = 0;
     int m_superseded = 0;
-    quint64 m_stamp = 0;
 };

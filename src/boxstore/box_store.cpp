@@ -10,8 +10,7 @@ BoxStore& BoxStore::instance() {
 }
 
 void BoxStore::init(const QString& folder) {
-    if (folder != m_folder)
-        m_boxes.clear();
+    m_boxes.clear();
     if (!QDir().mkpath(folder))
         throw VarnoError(VarnoError::Kind::Store, "box folder cannot be created");
     m_folder = folder;

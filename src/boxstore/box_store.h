@@ -9,12 +9,12 @@
 #include <memory>
 
 // The process-wide set of open boxes in one folder. Boxes are addressed by name (case
-// does not matter) and stay open until deleted or the store moves to another folder.
+// does not matter) and stay open until deleted or the store is initialised again.
 class BoxStore {
 public:
     static BoxStore& instance();
 
-    // Uses `folder` (created when missing) from now on; boxes open elsewhere are closed.
+    // Closes every open box and uses `folder` (created when missing) from now on.
     // Throws VarnoError(Store) when the folder cannot be created.
     void init(const QString& folder);
     const QString& folder() const { return m_folder; }
