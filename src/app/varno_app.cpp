@@ -4,6 +4,7 @@
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/splash_screen.h"
+#include "widgets/varno_theme.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -29,6 +30,8 @@ VarnoApp::VarnoApp(AuthService& session, QWidget* host, QObject* parent)
     // The client's own texts come from its table; the toolkit's stay US English.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     host->setWindowTitle(QString::fromLatin1(title));
+    // Always the light theme, whatever the system prefers.
+    VarnoTheme::apply(VarnoTheme::lightTheme(), host);
 }
 
 VarnoApp::~VarnoApp() = default;

@@ -2,19 +2,14 @@
 
 #include "core/async.h"
 #include "services/auth_service.h"
+#include "widgets/varno_brand_loader.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 SplashScreen::SplashScreen(VarnoApp& app, QWidget* parent) : VarnoScreen(app, parent) {
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xFFF4F5F7));
-    setPalette(p);
     auto* layout = new QVBoxLayout(this);
-    auto* wordmark = new QLabel(QStringLiteral("Varno"), this);
-    wordmark->setAlignment(Qt::AlignCenter);
-    layout->addWidget(wordmark);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new VarnoBrandBackdrop(new VarnoBrandLoader({QString(), true, false})));
 
     _initAndNavigate();
 }

@@ -1,0 +1,170 @@
+#include "widgets/varno_theme.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QWidget>
+
+namespace VarnoTheme {
+
+namespace {
+
+QString hex(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexRgb); }
+
+QPalette lightPalette() {
+    QPalette p;
+    const QColor white(Qt::white), ink = QColor::fromRgba(colors::ink);
+    p.setColor(QPalette::Window, QColor::fromRgba(colors::page));
+    p.setColor(QPalette::WindowText, ink);
+    p.setColor(QPalette::Base, white);
+    p.setColor(QPalette::AlternateBase, QColor::fromRgba(colors::page));
+    p.setColor(QPalette::Text, ink);
+    p.setColor(QPalette::Button, white);
+    p.setColor(QPalette::ButtonText, ink);
+    p.setColor(QPalette::BrightText, white);
+    p.setColor(QPalette::Highlight, QColor::fromRgba(colors::violet));
+    p.setColor(QPalette::HighlightedText, white);
+    p.setColor(QPalette::Link, QColor::fromRgba(colors::violet));
+    p.setColor(QPalette::LinkVisited, QColor::fromRgba(colors::violet));
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(colors::hint));
+    p.setColor(QPalette::ToolTipBase, ink);
+    p.setColor(QPalette::ToolTipText, white);
+    p.setColor(QPalette::Light, white);
+    p.setColor(QPalette::Midlight, QColor::fromRgba(colors::hairline));
+    p.setColor(QPalette::Mid, QColor::fromRgba(colors::hairline));
+    p.setColor(QPalette::Dark, QColor::fromRgba(colors::muted));
+    p.setColor(QPalette::Shadow, QColor(0, 0, 0, 60));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor::fromRgba(colors::hint));
+    return p;
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor white(Qt::white), surface(0xFF1A1D2E), background(0xFF121212);
+    p.setColor(QPalette::Window, QColor::fromRgba(colors::navy));
+    p.setColor(QPalette::WindowText, white);
+    p.setColor(QPalette::Base, surface);
+    p.setColor(QPalette::AlternateBase, background);
+    p.setColor(QPalette::Text, white);
+    p.setColor(QPalette::Button, surface);
+    p.setColor(QPalette::ButtonText, white);
+    p.setColor(QPalette::BrightText, Qt::black);
+    p.setColor(QPalette::Highlight, QColor::fromRgba(colors::violet));
+    p.setColor(QPalette::HighlightedText, white);
+    p.setColor(QPalette::Link, QColor::fromRgba(colors::violet));
+    p.setColor(QPalette::PlaceholderText, QColor(0xFF9CA3AF));
+    p.setColor(QPalette::ToolTipBase, surface);
+    p.setColor(QPalette::ToolTipText, white);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0xFF6B7280));
+    return p;
+}
+
+QString lightStyleSheet() {
+    const QString violet = hex(colors::violet), ink = hex(colors::ink), muted = hex(colors::muted),
+                  hint = hex(colors::hint), hairline = hex(colors::hairline), navy = hex(colors::navy);
+    return QStringLiteral(R"(
+QLineEdit {
+  background: #ffffff; color: %2; border: 1.5px solid %5; border-radius: 8px;
+  padding: 10px 12px; font-size: 13px; selection-background-color: %1; selection-color: #ffffff;
+}
+QLineEdit:focus { border: 1.5px solid %1; }
+QLineEdit:disabled { color: %4; }
+QLabel[varnoRole="fieldLabel"] { color: %3; font-size: 12px; font-weight: 600; }
+QPushButton[varnoRole="raised"] {
+  background: %1; color: #ffffff; border: none; border-radius: 8px;
+  padding: 12px 20px; font-size: 14px; font-weight: 600;
+}
+QPushButton[varnoRole="raised"]:hover { background: #5b52f0; }
+QPushButton[varnoRole="raised"]:pressed { background: #5148e0; }
+QPushButton[varnoRole="raised"]:disabled { background: #b3aeff; color: #ffffff; }
+QPushButton[varnoRole="text"] {
+  background: transparent; color: %1; border: none; border-radius: 6px;
+  padding: 6px 10px; font-size: 13px; font-weight: 500;
+}
+QPushButton[varnoRole="text"]:hover { background: rgba(108, 99, 255, 0.08); }
+QPushButton[varnoRole="text"]:disabled { color: %4; }
+QPushButton[varnoRole="fab"] {
+  background: %1; color: #ffffff; border: none; border-radius: 28px;
+  min-width: 56px; max-width: 56px; min-height: 56px; max-height: 56px;
+}
+QFrame[varnoRole="card"] { background: #ffffff; border: 1px solid %5; border-radius: 12px; }
+QFrame[varnoRole="divider"] { background: %5; border: none; min-height: 1px; max-height: 1px; }
+QWidget[varnoRole="appBar"] { background: %6; color: #ffffff; }
+QLabel[varnoRole="appBarTitle"] { color: #ffffff; }
+QLabel[varnoRole="snackBar"] {
+  background: %2; color: #ffffff; font-size: 13px; border-radius: 20px; padding: 10px 18px;
+}
+QTabBar[varnoRole="bottomNav"] { background: #ffffff; }
+QTabBar[varnoRole="bottomNav"]::tab {
+  background: transparent; color: %4; font-size: 11px; padding: 8px 12px; border: none;
+}
+QTabBar[varnoRole="bottomNav"]::tab:selected { color: %1; font-weight: 600; }
+QDialog { background: #ffffff; }
+QToolTip { background: %2; color: #ffffff; border: none; padding: 4px 8px; border-radius: 4px; }
+QScrollArea { background: transparent; border: none; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: rgba(17, 24, 39, 0.18); border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:vertical:hover { background: rgba(17, 24, 39, 0.32); }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
+)")
+        .arg(violet, ink, muted, hint, hairline, navy);
+}
+
+} // namespace
+
+QStringList fontFamilies(const QString& first) {
+    QStringList families{first};
+    for (const QString& name : {QStringLiteral("Segoe UI"), QStringLiteral("SF Pro Display"),
+                                QStringLiteral("Inter"), QStringLiteral("Noto Sans"),
+                                QStringLiteral("DejaVu Sans")})
+        if (!families.contains(name))
+            families << name;
+    return families;
+}
+
+QFont font(int pixelSize, QFont::Weight weight, qreal letterSpacing, const QString& first) {
+    QFont f;
+    f.setFamilies(fontFamilies(first));
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    if (letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+QFont appBarTitleFont() { return font(18, QFont::Bold, -0.3, QStringLiteral("SF Pro Display")); }
+
+Theme lightTheme() {
+    Theme theme;
+    theme.palette = lightPalette();
+    theme.font = font(14, QFont::Normal, 0, QStringLiteral("SF Pro Display"));
+    theme.hasFont = true;
+    theme.styleSheet = lightStyleSheet();
+    return theme;
+}
+
+Theme darkTheme() {
+    Theme theme;
+    theme.dark = true;
+    theme.palette = darkPalette();
+    return theme;
+}
+
+void apply(const Theme& theme, QWidget* root) {
+    QApplication::setPalette(theme.palette);
+    if (theme.hasFont)
+        QApplication::setFont(theme.font);
+    if (root)
+        root->setStyleSheet(theme.styleSheet);
+}
+
+void setRole(QWidget* widget, const char* role) {
+    widget->setProperty("varnoRole", QString::fromLatin1(role));
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace VarnoTheme

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The two themes of the native screens (splash, login, offline list, dialogs). The web
+// application draws itself. Views that set their own colours override these locally.
+namespace VarnoTheme {
+
+namespace colors {
+inline constexpr QRgb violet = 0xFF6C63FF;
+inline constexpr QRgb error = 0xFFEF4444;
+inline constexpr QRgb ink = 0xFF111827;
+inline constexpr QRgb muted = 0xFF6B7280;
+inline constexpr QRgb hint = 0xFF9CA3AF;
+inline constexpr QRgb hairline = 0xFFE5E7EB;
+inline constexpr QRgb page = 0xFFF4F5F7;
+inline constexpr QRgb navy = 0xFF13152A;
+} // namespace colors
+
+struct Theme {
+    bool dark = false;
+    QPalette palette;
+    QFont font;
+    bool hasFont = false;
+    // Component styles; selectors name widget classes or a "varnoRole" property, so
+    // widgets that style themselves are not touched.
+    QString styleSheet;
+};
+
+// Built anew on each call; they hold no state.
+Theme lightTheme();
+Theme darkTheme();
+
+// Palette and font go to the whole application (dialogs are windows of their own and
+// would not inherit them), the component styles to `root` and everything inside it.
+void apply(const Theme& theme, QWidget* root);
+
+// Font families, the brand's first, then what a Linux desktop usually has.
+QStringList fontFamilies(const QString& first = QStringLiteral("Segoe UI"));
+// A font of `pixelSize` logical pixels and `weight`, optional letter spacing in pixels.
+QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSpacing = 0,
+           const QString& first = QStringLiteral("Segoe UI"));
+
+// The app bar title: white, 18, weight 700, letter spacing -0.3.
+QFont appBarTitleFont();
+
+// Marks a widget for one of the theme's component styles ("raised", "text", "card",
+// "divider", "appBar", "appBarTitle", "snackBar", "fab", "bottomNav").
+void setRole(QWidget* widget, const char* role);
+
+} // namespace VarnoTheme

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/errors.h"
+#include "platform/connectivity_monitor.h"
+#include "platform/credential_store.h"
+#include "platform/preferences.h"
+#include "platform/url_launcher.h"
+
+#include <QVariantMap>
+
+#include <map>
+
+// In-memory platform facilities: rendering screens never touches the user's stores.
+namespace shots {
+
+class MemoryCredentialStore final : public CredentialStore {
+public:
+    std::map<QString, QString> values;
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        const auto it = values.find(key);
+        co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    QCoro::Task<> write(QString key, QString value) override {
+        values[key] = value;
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override {
+        values.erase(key);
+        co_return;
+    }
+};
+
+class MemoryPreferences final : public Preferences {
+public:
+    QVariantMap values;
+    QVariant value(const QString& key) const override { return values.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
+    void remove(const QString& key) override { values.remove(key); }
+};
+
+class NoUrlLauncher final : public UrlLauncher {
+public:
+    bool canOpen(const QUrl&) const override { return false; }
+    QCoro::Task<bool> open(QUrl) override { co_return false; }
+};
+
+class StaticConnectivity final : public ConnectivityMonitor {
+public:
+    QStringList kinds{QStringLiteral("wifi")};
+    QCoro::Task<QStringList> currentKinds() override { co_return kinds; }
+};
+
+MemoryCredentialStore& credentials();
+
+} // namespace shots

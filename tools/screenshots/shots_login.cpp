@@ -1,0 +1,130 @@
+// Splash, brand loader and login screen states, in the shot languages.
+
+#include "shot_registry.h"
+
+#include "app/varno_app.h"
+#include "core/json.h"
+#include "screens/login_screen.h"
+#include "services/auth_service.h"
+#include "services/desktop_locale_service.h"
+#include "widgets/varno_brand_loader.h"
+#include "widgets/varno_theme.h"
+
+#include <QCheckBox>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A stand-in for the sign-in endpoints, so failed log-ins and the 2FA step look real.
+QString serviceOrigin() {
+    static QHttpServer* server = [] {
+        auto* s = new QHttpServer(qApp);
+        s->route("/api/auth/login", QHttpServerRequest::Method::Post, [](const QHttpServerRequest& request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+            if (body.contains(QStringLiteral("totpCode")))
+                return QHttpServerResponse(QJsonObject{{"error", "Invalid 2FA code."}},
+                                           QHttpServerResponder::StatusCode::Unauthorized);
+            if (body.value(QStringLiteral("email")).toString() == QStringLiteral("ada@varno.app"))
+                return QHttpServerResponse(QJsonObject{{"require2FA", true}});
+            return QHttpServerResponse(QJsonObject{{"error", "Invalid email or password."}},
+                                       QHttpServerResponder::StatusCode::Unauthorized);
+        });
+        s->route("/api/auth/forgot-password", QHttpServerRequest::Method::Post,
+                 [] { return QHttpServerResponse(QJsonObject{{"ok", true}}); });
+        s->listen(QHostAddress::LocalHost, 0);
+        return s;
+    }();
+    return QStringLiteral("http://127.0.0.1:%1").arg(server->serverPorts().value(0));
+}
+
+struct LoginHost {
+    QWidget* window;
+    VarnoApp* app;
+    LoginScreen* screen;
+};
+
+LoginHost makeLogin(const QString& lang, bool savedSession = false) {
+    qputenv("VARNO_SERVICE_ORIGIN", serviceOrigin().toUtf8());
+    DesktopLocaleService::setLanguage(lang);
+    auto* window = new QWidget;
+    auto* session = new AuthService(window);
+    if (savedSession)
+        session->applyOAuthSession(Json{{"id", 7}, {"email", "ada@varno.app"}, {"username", "ada"}},
+                                   QStringLiteral("token"), false);
+    auto* app = new VarnoApp(*session, window, window);
+    app->setRoutes({
+        {QStringLiteral("/login"), [](VarnoApp& a) -> QWidget* { return new LoginScreen(a); }},
+        {QStringLiteral("/home"), [](VarnoApp&) -> QWidget* { return new QWidget; }},
+    });
+    app->replaceRoute(QStringLiteral("/login"));
+    return {window, app, static_cast<LoginScreen*>(app->currentScreen())};
+}
+
+template <typename T> T* find(QWidget* root, const char* name) {
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+void registerLanguage(const QString& lang) {
+    const QString suffix = QLatin1Char('_') + lang;
+    shots::registerShot(QStringLiteral("login_login") + suffix, [lang] { return makeLogin(lang).window; });
+    shots::registerShot(QStringLiteral("login_signup") + suffix, [lang] {
+        LoginHost host = makeLogin(lang);
+        find<QPushButton>(host.screen, "tabSignup")->click();
+        find<QLineEdit>(host.screen, "usernameField")->setText(QStringLiteral("ada"));
+        find<QLineEdit>(host.screen, "emailField")->setText(QStringLiteral("ada@example.com"));
+        find<QLineEdit>(host.screen, "passwordField")->setText(QStringLiteral("correct horse"));
+        find<QPushButton>(host.screen, "submitButton")->click(); // terms unticked: banner
+        return host.window;
+    });
+    shots::registerShot(QStringLiteral("login_2fa") + suffix, [lang] {
+        LoginHost host = makeLogin(lang);
+        find<QLineEdit>(host.screen, "emailField")->setText(QStringLiteral("ada@varno.app"));
+        find<QLineEdit>(host.screen, "passwordField")->setText(QStringLiteral("secret"));
+        find<QPushButton>(host.screen, "submitButton")->click();
+        return host.window;
+    });
+    shots::registerShot(QStringLiteral("login_error") + suffix, [lang] {
+        LoginHost host = makeLogin(lang);
+        find<QLineEdit>(host.screen, "emailField")->setText(QStringLiteral("grace@example.com"));
+        find<QLineEdit>(host.screen, "passwordField")->setText(QStringLiteral("wrong"));
+        find<QPushButton>(host.screen, "submitButton")->click();
+        return host.window;
+    });
+    shots::registerShot(QStringLiteral("login_saved_session") + suffix,
+                        [lang] { return makeLogin(lang, true).window; });
+    shots::registerShot(
+        QStringLiteral("login_narrow") + suffix, [lang] { return makeLogin(lang).window; }, QSize(400, 760));
+    shots::registerShot(QStringLiteral("login_forgot_dialog") + suffix, [lang] {
+        LoginHost host = makeLogin(lang);
+        find<QLineEdit>(host.screen, "emailField")->setText(QStringLiteral("  ada@example.com "));
+        find<QPushButton>(host.screen, "forgotLink")->click();
+        return host.window;
+    });
+}
+
+QWidget* loaderShot(VarnoBrandLoader::Options options) {
+    auto* window = new QWidget;
+    VarnoTheme::apply(VarnoTheme::lightTheme(), window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new VarnoBrandBackdrop(new VarnoBrandLoader(std::move(options))));
+    return window;
+}
+
+const bool registered = [] {
+    shots::registerShot(QStringLiteral("splash"), [] { return loaderShot({QString(), true, false}); });
+    shots::registerShot(QStringLiteral("loader_compact_message"),
+                        [] { return loaderShot({QStringLiteral("Opening Varno…"), false, true}); });
+    for (const QString& lang : shots::languages())
+        registerLanguage(lang);
+    return true;
+}();
+
+} // namespace
