@@ -1,0 +1,223 @@
+#include "widgets/varno_controls.h"
+
+#include "widgets/varno_brand_loader.h"
+#include "widgets/varno_theme.h"
+
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QVariantAnimation>
+#include <QtMath>
+
+namespace {
+
+QByteArray iconBody(LineIcon icon) {
+    switch (icon) {
+    case LineIcon::Mail:
+        return R"(<rect x="3" y="5" width="18" height="14" rx="2.5"/><path d="M3.5 7l8.5 6 8.5-6"/>)";
+    case LineIcon::Lock:
+        return R"(<rect x="4.5" y="10.5" width="15" height="10.5" rx="2.5"/><path d="M8 10.5V7.5a4 4 0 0 1 8 0v3"/><path d="M12 14.5v2.5"/>)";
+    case LineIcon::Person:
+        return R"(<circle cx="12" cy="8" r="4"/><path d="M4 20.5c0-3.9 3.6-6.5 8-6.5s8 2.6 8 6.5"/>)";
+    case LineIcon::PersonAdd:
+        return R"(<circle cx="10" cy="8" r="4"/><path d="M2.5 20.5c0-3.9 3.4-6.5 7.5-6.5 1.6 0 3 .4 4.2 1.1"/><path d="M19 13.5v7M15.5 17h7"/>)";
+    case LineIcon::Shield:
+        return R"(<path d="M12 3l7.5 3v5.5c0 4.8-3.2 8.3-7.5 9.5-4.3-1.2-7.5-4.7-7.5-9.5V6z"/><path d="M9 12l2.2 2.2L15.5 10"/>)";
+    case LineIcon::Eye:
+        return R"(<path d="M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z"/><circle cx="12" cy="12" r="3"/>)";
+    case LineIcon::EyeOff:
+        return R"(<path d="M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z"/><circle cx="12" cy="12" r="3"/><path d="M4 4l16 16"/>)";
+    case LineIcon::Login:
+        return R"(<path d="M14 3.5h4a2.5 2.5 0 0 1 2.5 2.5v12a2.5 2.5 0 0 1-2.5 2.5h-4"/><path d="M10 16.5l4.5-4.5L10 7.5"/><path d="M14.5 12H3.5"/>)";
+    case LineIcon::Error:
+        return R"(<circle cx="12" cy="12" r="9"/><path d="M12 7.5v5.5"/><path d="M12 16.5v.01"/>)";
+    }
+    return {};
+}
+
+} // namespace
+
+QPixmap lineIconPixmap(LineIcon icon, QColor color, int size, qreal devicePixelRatio) {
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"" +
+                           color.name(QColor::HexRgb).toLatin1() +
+                           "\" stroke-width=\"1.8\" stroke-linecap=\"round\" stroke-linejoin=\"round\">" +
+                           iconBody(icon) + "</svg>";
+    QSvgRenderer renderer(svg);
+    const int pixels = qCeil(size * devicePixelRatio);
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QIcon lineIcon(LineIcon icon, QColor color, int size) {
+    QIcon result;
+    for (qreal ratio : {1.0, 2.0})
+        result.addPixmap(lineIconPixmap(icon, color, size, ratio));
+    return result;
+}
+
+// --- VarnoContentButton ---
+
+VarnoContentButton::VarnoContentButton(QColor ringColor, QWidget* parent)
+    : QPushButton(parent), m_row(new QHBoxLayout(this)), m_icon(new QLabel(this)), m_label(new QLabel(this)),
+      m_ring(new VarnoProgressRing(18, 2.0, ringColor, this)) {
+    m_row->setContentsMargins(12, 0, 12, 0);
+    m_row->setSpacing(10);
+    m_row->addStretch(1);
+    m_row->addWidget(m_icon);
+    m_row->addWidget(m_label);
+    m_row->addWidget(m_ring);
+    m_row->addStretch(1);
+    for (QWidget* w : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_ring)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_label->setObjectName(QStringLiteral("buttonLabel"));
+    m_label->setStyleSheet(QStringLiteral("background: transparent; color: inherit;"));
+    m_icon->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_ring->hide();
+    m_icon->hide();
+    setCursor(Qt::PointingHandCursor);
+}
+
+void VarnoContentButton::setContent(const QString& label, const QPixmap& icon) {
+    m_label->setText(label);
+    setAccessibleName(label);
+    m_icon->setPixmap(icon);
+    m_icon->setVisible(!icon.isNull() && !m_loading);
+}
+
+void VarnoContentButton::setLeading(QWidget* widget) {
+    m_leading = widget;
+    widget->setParent(this);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_row->insertWidget(1, widget);
+    widget->setVisible(!m_loading);
+}
+
+void VarnoContentButton::setLoading(bool loading) {
+    m_loading = loading;
+    m_label->setVisible(!loading);
+    m_icon->setVisible(!loading && m_icon->pixmap().isNull() == false);
+    if (m_leading)
+        m_leading->setVisible(!loading);
+    m_ring->setVisible(loading);
+}
+
+QString VarnoContentButton::label() const { return m_label->text(); }
+
+// --- VarnoSegmentedTabs ---
+
+VarnoSegmentedTabs::VarnoSegmentedTabs(QWidget* parent)
+    : QWidget(parent), m_first(new QPushButton(this)), m_second(new QPushButton(this)),
+      m_slide(new QVariantAnimation(this)) {
+    setFixedHeight(44);
+    for (QPushButton* button : {m_first, m_second}) {
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    connect(m_first, &QPushButton::clicked, this, [this] { Q_EMIT tabClicked(0); });
+    connect(m_second, &QPushButton::clicked, this, [this] { Q_EMIT tabClicked(1); });
+    m_slide->setDuration(200);
+    m_slide->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_pill = value.toReal();
+        update();
+    });
+    restyle();
+}
+
+void VarnoSegmentedTabs::setLabels(const QString& first, const QString& second) {
+    m_first->setText(first);
+    m_second->setText(second);
+}
+
+void VarnoSegmentedTabs::setCurrent(int index) {
+    if (index == m_current)
+        return;
+    m_current = index;
+    m_slide->stop();
+    m_slide->setStartValue(m_pill);
+    m_slide->setEndValue(qreal(index));
+    if (isVisible())
+        m_slide->start();
+    else
+        m_pill = index;
+    restyle();
+    update();
+}
+
+void VarnoSegmentedTabs::restyle() {
+    const QString selected = QStringLiteral(
+        "QPushButton { background: transparent; border: none; color: #111827; font-size: 14px; font-weight: 600; }");
+    const QString other = QStringLiteral("QPushButton { background: transparent; border: none; color: #6B7280; "
+                                         "font-size: 14px; font-weight: 500; } QPushButton:hover { color: #374151; }");
+    m_first->setStyleSheet(m_current == 0 ? selected : other);
+    m_second->setStyleSheet(m_current == 1 ? selected : other);
+}
+
+void VarnoSegmentedTabs::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int inset = 4, half = (width() - 2 * inset) / 2;
+    m_first->setGeometry(inset, inset, half, height() - 2 * inset);
+    m_second->setGeometry(inset + half, inset, width() - 2 * inset - half, height() - 2 * inset);
+}
+
+void VarnoSegmentedTabs::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xFFF3F4F6));
+    painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    const qreal inset = 4, half = (width() - 2 * inset) / 2;
+    const QRectF pill(inset + m_pill * half, inset, half, height() - 2 * inset);
+    // A soft shadow under the white pill.
+    for (int i = 3; i >= 1; --i) {
+        painter.setBrush(QColor(17, 24, 39, 6 * (4 - i)));
+        painter.drawRoundedRect(pill.adjusted(-i * 0.5, -i * 0.25 + 1, i * 0.5, i * 0.5 + 1), 9 + i * 0.5, 9 + i * 0.5);
+    }
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(pill, 9, 9);
+}
+
+// --- VarnoErrorBanner ---
+
+VarnoErrorBanner::VarnoErrorBanner(QWidget* parent) : QWidget(parent), m_text(new QLabel(this)) {
+    setObjectName(QStringLiteral("errorBanner"));
+    m_text->setObjectName(QStringLiteral("errorText"));
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text->setStyleSheet(QStringLiteral("color: #EF4444; font-size: 13px; font-weight: 500; background: transparent;"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(15, 10, 12, 10);
+    row->setSpacing(10);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(lineIconPixmap(LineIcon::Error, QColor::fromRgba(VarnoTheme::colors::error), 18,
+                                   qApp ? qApp->devicePixelRatio() : 1.0));
+    icon->setStyleSheet(QStringLiteral("background: transparent;"));
+    icon->setAlignment(Qt::AlignTop);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1);
+}
+
+void VarnoErrorBanner::setMessage(const QString& message) { m_text->setText(message); }
+
+QString VarnoErrorBanner::message() const { return m_text->text(); }
+
+void VarnoErrorBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, QColor(0xFFFEE2E2));
+    painter.setClipPath(shape);
+    painter.fillRect(QRect(0, 0, 3, height()), QColor::fromRgba(VarnoTheme::colors::error));
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QVariantAnimation;
+class VarnoProgressRing;
+
+// Small line icons of the native screens, drawn from SVG strokes in one colour.
+enum class LineIcon { Mail, Lock, Person, PersonAdd, Shield, Eye, EyeOff, Login, Error };
+QIcon lineIcon(LineIcon icon, QColor color, int size = 18);
+QPixmap lineIconPixmap(LineIcon icon, QColor color, int size, qreal devicePixelRatio = 1.0);
+
+// A button whose face is an optional icon beside a label; while loading it shows only a
+// small progress ring. The label is a child QLabel so it can be styled and read.
+class VarnoContentButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit VarnoContentButton(QColor ringColor, QWidget* parent = nullptr);
+
+    void setContent(const QString& label, const QPixmap& icon = QPixmap());
+    // Any widget (a provider mark) in front of the label instead of a pixmap.
+    void setLeading(QWidget* widget);
+    void setLoading(bool loading);
+    bool isLoading() const { return m_loading; }
+    QString label() const;
+    QLabel* labelWidget() const { return m_label; }
+
+private:
+    QHBoxLayout* m_row;
+    QLabel* m_icon;
+    QWidget* m_leading = nullptr;
+    QLabel* m_label;
+    VarnoProgressRing* m_ring;
+    bool m_loading = false;
+};
+
+// Two tabs on a pale track; the selected one sits on a white pill that slides over
+// 200 ms when the selection changes.
+class VarnoSegmentedTabs : public QWidget {
+    Q_OBJECT
+public:
+    explicit VarnoSegmentedTabs(QWidget* parent = nullptr);
+
+    void setLabels(const QString& first, const QString& second);
+    void setCurrent(int index);
+    int current() const { return m_current; }
+    QPushButton* tab(int index) const { return index == 0 ? m_first : m_second; }
+
+Q_SIGNALS:
+    void tabClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void restyle();
+
+    QPushButton* m_first;
+    QPushButton* m_second;
+    QVariantAnimation* m_slide;
+    int m_current = 0;
+    qreal m_pill = 0; // 0 = under the first tab, 1 = under the second
+};
+
+// The error banner: a red message beside an error icon on pale red, with a red bar on
+// its left edge.
+class VarnoErrorBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit VarnoErrorBanner(QWidget* parent = nullptr);
+    void setMessage(const QString& message);
+    QString message() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_text;
+};
