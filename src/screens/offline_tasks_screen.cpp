@@ -291,7 +291,7 @@ void OfflineTasksScreen::_loadCachedData() {
 void OfflineTasksScreen::redraw() {
     Json pending = Json::array();
     for (const Json& task : m_allTasks)
-        if (records::isOpen(task))
+        if (task.is_object() && records::isOpen(task)) // a stray non-record is no task
             pending.push_back(task);
 
     auto* page = new QWidget;

@@ -190,11 +190,15 @@ QCoro::Task<> OfflineCache::syncFromServer() {
             const Json* tasks = records::field(*answer, records::keys::tasks);
             if (tasks && !tasks->is_array())
                 throw VarnoError(VarnoError::Kind::Format, "tasks is not a list");
-            co_await cacheTasks(tasks ? *tasks : Json::array());
-            if (const Json* settings = records::field(*answer, records::keys::settings)) {
-                if (!settings->is_object())
-                    throw VarnoError(VarnoError::Kind::Format, "settings is not an object");
-                co_await cacheSettings(*settings);
+            // Named values only in the waits below: GCC 12 mishandles temporaries there.
+            Json taskList = tasks ? *tasks : Json::array();
+            co_await cacheTasks(std::move(taskList));
+            const Json* settings = records::field(*answer, records::keys::settings);
+            if (settings && !settings->is_object())
+                throw VarnoError(VarnoError::Kind::Format, "settings is not an object");
+            if (settings) {
+                Json settingsRecord = *settings;
+                co_await cacheSettings(std::move(settingsRecord));
             }
         }
 
@@ -203,8 +207,10 @@ QCoro::Task<> OfflineCache::syncFromServer() {
         const QString to = records::timestamp(now.addSecs(eventsAhead));
         // Only a real answer replaces the events: a failed request keeps what is cached.
         const std::optional<Json> events = co_await ApiService::fetchCalendarEvents(from, to);
-        if (events)
-            co_await cacheEvents(*events);
+        if (events) {
+            Json eventList = *events;
+            co_await cacheEvents(std::move(eventList));
+        }
     } catch (const std::exception& e) {
         qCInfo(lcCache) << "cache sync stopped:" << e.what();
     }
