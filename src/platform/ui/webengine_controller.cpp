@@ -14,6 +14,8 @@
 #include <QJsonValue>
 #include <QMenu>
 #include <QNetworkCookie>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineCookieStore>
@@ -136,7 +138,7 @@ public:
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
             const QUrl url = request.requestedUrl();
             if (m_owner->decide(url) == NavigationDecision::Navigate)
-                load(url);
+                QTimer::singleShot(0, this, [this, url] { load(url); }); // not from inside the window request
         });
     }
 
@@ -251,7 +253,15 @@ void WebEngineController::setPageFinishedHandler(UrlHandler handler) { m_pageFin
 void WebEngineController::setWebResourceErrorHandler(UrlHandler handler) { m_resourceError = std::move(handler); }
 
 QCoro::Task<> WebEngineController::loadRequest(QUrl url) {
-    m_page->load(url);
+    // The delegate may ask for a load while the engine waits for its decision; the engine
+    // must have its answer before a new navigation starts.
+    if (m_deciding)
+        QTimer::singleShot(0, m_page, [page = QPointer<WebEnginePage>(m_page), url] {
+            if (page)
+                page->load(url);
+        });
+    else
+        m_page->load(url);
     co_return;
 }
 
@@ -312,6 +322,7 @@ QCoro::Task<> WebEngineController::setCookie(QString name, QString value, QStrin
 NavigationDecision WebEngineController::decide(const QUrl& url) const {
     if (!m_delegate)
         return NavigationDecision::Navigate;
+    const QScopedValueRollback<bool> deciding(m_deciding, true);
     return m_delegate(url.toString(QUrl::FullyEncoded));
 }
 

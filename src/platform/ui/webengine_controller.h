@@ -49,7 +49,7 @@ private:
     QPointer<QWebEngineView> m_view;
     WebEnginePage* m_page;
     QWebChannel* m_channel;
-    bool m_channelScriptInstalled = false;
+    mutable bool m_deciding = false;
     QHash<QString, MessageHandler> m_messageHandlers;
     NavigationDelegate m_delegate;
     UrlHandler m_pageFinished;

@@ -1,0 +1,194 @@
+#include "core/config.h"
+#include "platform/ui/varno_webview.h"
+#include "platform/webview_navigation.h"
+#include "support/await.h"
+#include "support/dev_service_process.h"
+#include "support/fakes.h"
+#include "support/test_http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+using testing_support::await;
+using testing_support::spin;
+using testing_support::waitUntil;
+
+namespace {
+
+// The engine reads these when it starts; as root it cannot use its sandbox.
+const bool engineEnvironment = [] {
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                "--disable-gpu --disable-background-networking --disable-component-update");
+    return true;
+}();
+
+const QString userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
+                                         "Gecko) VarnoDesktop/1.0 Chrome/131.0.0.0 Safari/537.36");
+
+// A web view set up as the home screen sets it up, on the real stand-in service.
+class WebViewPolicyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(engineEnvironment);
+        ASSERT_TRUE(m_service.ok());
+        ASSERT_TRUE(m_data.isValid());
+        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
+        qputenv("LOCALAPPDATA", m_data.path().toUtf8());
+        m_origin = std::make_unique<ServiceOriginOverride>(m_service.origin());
+
+        m_view = createVarnoWebViewController();
+        ASSERT_TRUE(m_view);
+        WebViewController* view = m_view.get();
+        view->setJavaScriptEnabled(true);
+        view->setBackgroundColor(QColor::fromRgba(0xFFF4F5F7));
+        view->addJavaScriptChannel(QStringLiteral("VarnoShell"), [this](const QString& m) { m_messages << m; });
+        view->setUserAgent(userAgent);
+        view->setNavigationDelegate([view](const QString& url) {
+            return decideNavigation(
+                url, [view] { view->loadRequest(Config::serviceUrl(QStringLiteral("/app"))); },
+                [](const QString& external) { openExternalUrl(external); });
+        });
+        view->setPageFinishedHandler([this](const QString& url) { m_finished << url; });
+        view->setWebResourceErrorHandler([](const QString&) {});
+        view->widget()->resize(1000, 700);
+        view->widget()->show();
+    }
+
+    void TearDown() override {
+        m_view.reset();
+        m_origin.reset();
+        qputenv("LOCALAPPDATA", m_savedLocalAppData);
+    }
+
+    QString url(const QString& path) const { return m_service.origin() + path; }
+
+    // Loads `address` and waits until the page and its script are there.
+    bool open(const QString& address) {
+        const qsizetype before = m_finished.size();
+        await(m_view->loadRequest(QUrl(address)));
+        return waitUntil([&] { return m_finished.size() > before && m_finished.last() == address; },
+                         std::chrono::seconds(20)) &&
+               waitUntil([&] { return js(QStringLiteral("typeof window.App === 'object'")).toBool(); });
+    }
+
+    QVariant js(const QString& script) { return await(m_view->runJavaScriptReturningResult(script)); }
+
+    DevServiceProcess m_service;
+    QTemporaryDir m_data;
+    QByteArray m_savedLocalAppData;
+    std::unique_ptr<ServiceOriginOverride> m_origin;
+    FakePlatform m_platform;
+    std::unique_ptr<WebViewController> m_view;
+    QStringList m_messages;
+    QStringList m_finished;
+};
+
+TEST_F(WebViewPolicyTest, MarketingLinkLandsOnTheApplication) {
+    ASSERT_TRUE(open(url(QStringLiteral("/app/onboarding"))));
+    js(QStringLiteral("document.getElementById('link-pricing').click()"));
+    ASSERT_TRUE(waitUntil([&] { return m_finished.contains(url(QStringLiteral("/app"))); }, std::chrono::seconds(20)));
+    EXPECT_EQ(m_view->currentUrl(), url(QStringLiteral("/app")));
+    EXPECT_FALSE(m_finished.contains(url(QStringLiteral("/pricing"))));
+    EXPECT_TRUE(m_platform.urlLauncher.opened.isEmpty());
+}
+
+TEST_F(WebViewPolicyTest, OutsideAndPaymentLinksGoToTheBrowserAndTheViewStays) {
+    ASSERT_TRUE(open(url(QStringLiteral("/app"))));
+    js(QStringLiteral("document.getElementById('link-outside').click()"));
+    ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == 1; }));
+    EXPECT_EQ(m_platform.urlLauncher.opened[0], QUrl(QStringLiteral("https://example.org/")));
+
+    // A new-window link and window.open take the same road.
+    js(QStringLiteral("document.getElementById('link-upgrade').click()"));
+    ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == 2; }));
+    EXPECT_EQ(m_platform.urlLauncher.opened[1], QUrl(QStringLiteral("https://buy.stripe.com/test_varno")));
+    js(QStringLiteral("window.open('https://checkout.stripe.com/c/pay/x', '_blank')"));
+    ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == 3; }));
+
+    // A new window for a page of the application opens in this view.
+    js(QStringLiteral("window.open('/app/onboarding', '_blank')"));
+    ASSERT_TRUE(waitUntil([&] { return m_finished.contains(url(QStringLiteral("/app/onboarding"))); },
+                          std::chrono::seconds(20)));
+
+    js(QStringLiteral("location.href = 'mailto:hello@varno.app'"));
+    spin(std::chrono::milliseconds(500));
+    EXPECT_EQ(m_platform.urlLauncher.opened.size(), 3);
+    EXPECT_EQ(m_view->currentUrl(), url(QStringLiteral("/app/onboarding")));
+}
+
+TEST_F(WebViewPolicyTest, ShellMessagesCountOnlyFromTheServiceAndOnlyAsText) {
+    ASSERT_TRUE(open(url(QStringLiteral("/app"))));
+    js(QStringLiteral("VarnoShell.postMessage({action: 'logout'}); VarnoShell.postMessage(7);"));
+    js(QStringLiteral("document.getElementById('sign-out').click()"));
+    ASSERT_TRUE(waitUntil([&] { return !m_messages.isEmpty(); }));
+    spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("logout")});
+
+    // Same host, other port: another origin, whose messages are dropped.
+    TestHttpServer other;
+    other.on("GET", "/app/other", TestHttpServer::Response::raw(200, "text/html", R"(<!DOCTYPE html><html><body>
+<script>window.App = {}; VarnoShell.postMessage('logout');</script></body></html>)"));
+    const qsizetype before = m_finished.size();
+    await(m_view->loadRequest(QUrl(other.origin() + QStringLiteral("/app/other"))));
+    ASSERT_TRUE(waitUntil([&] { return m_finished.size() > before; }, std::chrono::seconds(20)));
+    ASSERT_EQ(m_view->currentUrl(), other.origin() + QStringLiteral("/app/other"));
+    js(QStringLiteral("VarnoShell.postMessage('desktop-update')"));
+    spin(std::chrono::milliseconds(800));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("logout")});
+
+    // Back on the service, a message posted from the first line of the document arrives.
+    ASSERT_TRUE(open(url(QStringLiteral("/app"))));
+    js(QStringLiteral("VarnoShell.postMessage('desktop-update')"));
+    ASSERT_TRUE(waitUntil([&] { return m_messages.size() == 2; }));
+    EXPECT_EQ(m_messages.last(), QStringLiteral("desktop-update"));
+}
+
+TEST_F(WebViewPolicyTest, CookiesCanBeSetForTheServiceAndCleared) {
+    await(m_view->setCookie(QStringLiteral("qv_probe"), QStringLiteral("a%2Bb"), Config::serviceHost(),
+                            QStringLiteral("/")));
+    ASSERT_TRUE(open(url(QStringLiteral("/app"))));
+    EXPECT_TRUE(js(QStringLiteral("document.cookie")).toString().contains(QStringLiteral("qv_probe=a%2Bb")));
+    EXPECT_EQ(js(QStringLiteral("navigator.userAgent")).toString(), userAgent);
+
+    await(m_view->clearCookies());
+    ASSERT_TRUE(waitUntil([&] { return !js(QStringLiteral("document.cookie")).toString().contains(QStringLiteral("qv_probe")); }));
+    EXPECT_THROW(await(m_view->setCookie(QString(), QStringLiteral("x"), Config::serviceHost(), QStringLiteral("/"))),
+                 VarnoError);
+}
+
+TEST_F(WebViewPolicyTest, TheApplicationHonoursItsContract) {
+    ASSERT_TRUE(open(url(QStringLiteral("/app"))));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('view-signed-out').hidden")).toBool(), false);
+
+    // A signed-in session, language and fresh sign-up as the client leaves them.
+    js(QStringLiteral("localStorage.setItem('quorvantile_session', JSON.stringify({userId: '1', user: {id: '1', "
+                      "email: 'demo@varno.test', username: 'Demo', role: 'user'}, token: 'none', loginAt: "
+                      "'2026-01-01T00:00:00.000Z'})); localStorage.setItem('qv_lang', 'fr'); "
+                      "sessionStorage.setItem('qv_fresh_signup', '1');"));
+    ASSERT_TRUE(open(url(QStringLiteral("/app/onboarding"))));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('user-name').textContent")).toString(), QStringLiteral("Demo"));
+    EXPECT_EQ(js(QStringLiteral("document.documentElement.lang")).toString(), QStringLiteral("fr"));
+    EXPECT_FALSE(js(QStringLiteral("document.getElementById('view-onboarding').hidden")).toBool());
+    EXPECT_FALSE(js(QStringLiteral("document.getElementById('fresh-signup').hidden")).toBool());
+    EXPECT_TRUE(js(QStringLiteral("!!document.querySelector('.sidebar-footer .sidebar-bottom-bar')")).toBool());
+
+    js(QStringLiteral("App.openSettingsPage('notifications')"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('settings-page').dataset.page")).toString(),
+              QStringLiteral("notifications"));
+    js(QStringLiteral("App._nativeShellResyncOnResume(); App._nativeShellResyncOnResume();"));
+    EXPECT_EQ(js(QStringLiteral("window.__varnoResyncCount")).toInt(), 2);
+    js(QStringLiteral("document.getElementById('sidebar-toggle').click()"));
+    EXPECT_TRUE(js(QStringLiteral("document.querySelector('.sidebar--mini .sidebar-footer') !== null")).toBool());
+    js(QStringLiteral("document.documentElement.setAttribute('data-theme', 'dark')"));
+    EXPECT_EQ(js(QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
+              QStringLiteral("rgb(18, 20, 26)"));
+}
+
+} // namespace
