@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,10 +71,11 @@ void drawGlyph(QPainter& p, Glyph glyph, double s) {
     auto rect = [k](double x, double y, double w, double h) { return QRectF(x * k, y * k, w * k, h * k); };
     switch (glyph) {
     case Glyph::WifiOff:
-        p.drawArc(rect(2, 6, 20, 18), 35 * 16, 110 * 16);
-        p.drawArc(rect(5.5, 10, 13, 12), 35 * 16, 110 * 16);
-        p.drawArc(rect(9, 14, 6, 6), 35 * 16, 110 * 16);
-        p.drawPoint(pt(12, 20));
+        // Concentric arcs around the dot, crossed out.
+        p.drawArc(rect(2, 9, 20, 20), 40 * 16, 100 * 16);
+        p.drawArc(rect(5.5, 12.5, 13, 13), 40 * 16, 100 * 16);
+        p.drawArc(rect(9, 16, 6, 6), 40 * 16, 100 * 16);
+        p.drawPoint(pt(12, 19.5));
         p.drawLine(pt(3, 3), pt(21, 21));
         break;
     case Glyph::Refresh: {
@@ -147,15 +149,38 @@ StatusLook statusLook(const std::optional<QString>& status) {
     return {QStringLiteral("To Do"), colors::lightGrey};
 }
 
+// A label on a rounded fill; the radius never exceeds half the height, so short badges
+// stay pills (style sheets drop a radius that is too large).
+class PillLabel : public QLabel {
+public:
+    PillLabel(const QString& text, QColor fill, int radius) : QLabel(text), m_fill(fill), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_fill);
+            const double r = std::min<double>(m_radius, height() / 2.0);
+            p.drawRoundedRect(QRectF(rect()), r, r);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor m_fill;
+    int m_radius;
+};
+
 QLabel* pill(const QString& text, int px, QFont::Weight weight, const QColor& color, const QColor& fill,
-             int radius, const QString& padding, const char* name) {
-    auto* l = new QLabel(text);
+             int radius, QMargins padding, const char* name) {
+    auto* l = new PillLabel(text, fill, radius);
     l->setObjectName(QLatin1String(name));
     l->setFont(pixelFont(px, weight));
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4; }")
-                         .arg(css(color), css(fill))
-                         .arg(radius)
-                         .arg(padding));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    l->setContentsMargins(padding);
+    l->setAlignment(Qt::AlignCenter);
     return l;
 }
 
@@ -247,8 +272,13 @@ OfflineTasksScreen::OfflineTasksScreen(QWidget* parent) : QWidget(parent) {
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#offlinePage { background: %1; border: none; }")
-                                .arg(colors::page.name()));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#offlinePage { background: %1; border: none; }"
+                       "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(17,24,39,50); border-radius: 2px; min-height: 32px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(colors::page.name()));
     layout->addWidget(m_scroll, 1);
 
     _loadCachedData();
@@ -364,9 +394,9 @@ QWidget* OfflineTasksScreen::buildHeading(const QString& text, int count, bool v
     row->addWidget(label(text, 15, QFont::Bold, colors::ink));
     const QByteArray name = badgeName.toLatin1();
     QLabel* badge = violet ? pill(QString::number(count), 11, QFont::Bold, colors::violet,
-                                  withAlpha(colors::violet, 0.1), 10, QStringLiteral("2px 8px"), name.constData())
+                                  withAlpha(colors::violet, 0.1), 10, QMargins(8, 2, 8, 2), name.constData())
                            : pill(QString::number(count), 11, QFont::DemiBold, colors::textGrey,
-                                  withAlpha(colors::lightGrey, 0.2), 10, QStringLiteral("2px 8px"), name.constData());
+                                  withAlpha(colors::lightGrey, 0.2), 10, QMargins(8, 2, 8, 2), name.constData());
     row->addWidget(badge, 0, Qt::AlignVCenter);
     row->addStretch(1);
     return heading;
@@ -413,7 +443,7 @@ QWidget* OfflineTasksScreen::_buildTaskCard(const Json& task) {
     meta->setSpacing(0);
     const StatusLook look = statusLook(status);
     meta->addWidget(pill(look.label, 9, QFont::DemiBold, look.color, withAlpha(look.color, 0.1), 10,
-                         QStringLiteral("1px 6px"), "statusBadge"));
+                         QMargins(6, 1, 6, 1), "statusBadge"));
     meta->addSpacing(6);
     meta->addWidget(glyphLabel(Glyph::Timer, 11, colors::lightGrey));
     meta->addSpacing(2);
@@ -430,7 +460,7 @@ QWidget* OfflineTasksScreen::_buildTaskCard(const Json& task) {
     row->addLayout(column, 1);
 
     auto* importance = pill(integerText(task, keys::importance, 5), 10, QFont::Bold, colors::violet,
-                            withAlpha(colors::violet, 0.1), 6, QStringLiteral("0px"), "importanceBadge");
+                            withAlpha(colors::violet, 0.1), 6, QMargins(), "importanceBadge");
     importance->setAlignment(Qt::AlignCenter);
     importance->setFixedSize(24, 24);
     row->addWidget(importance, 0, Qt::AlignVCenter);
