@@ -71,9 +71,13 @@ template <typename T> T* find(QWidget* root, const char* name) {
     return root->findChild<T*>(QString::fromLatin1(name));
 }
 
+// Tall enough for the whole form with its footer.
+const QSize tall(1100, 960);
+
 void registerLanguage(const QString& lang) {
     const QString suffix = QLatin1Char('_') + lang;
-    shots::registerShot(QStringLiteral("login_login") + suffix, [lang] { return makeLogin(lang).window; });
+    shots::registerShot(
+        QStringLiteral("login_login") + suffix, [lang] { return makeLogin(lang).window; }, tall);
     shots::registerShot(QStringLiteral("login_signup") + suffix, [lang] {
         LoginHost host = makeLogin(lang);
         find<QPushButton>(host.screen, "tabSignup")->click();
@@ -82,7 +86,7 @@ void registerLanguage(const QString& lang) {
         find<QLineEdit>(host.screen, "passwordField")->setText(QStringLiteral("correct horse"));
         find<QPushButton>(host.screen, "submitButton")->click(); // terms unticked: banner
         return host.window;
-    });
+    }, tall);
     shots::registerShot(QStringLiteral("login_2fa") + suffix, [lang] {
         LoginHost host = makeLogin(lang);
         find<QLineEdit>(host.screen, "emailField")->setText(QStringLiteral("ada@varno.app"));
