@@ -205,8 +205,8 @@ QCoro::Task<Json> ApiService::requestPasswordReset(QString email) {
     Json body = Json::object();
     body["email"] = toStd(email);
     const auto response =
-        co_await _request("POST", Config::serviceUrl(QStringLiteral("/api/auth/forgot-password")), _baseHeaders(),
-                          std::move(body), signInTimeout);
+        co_await _request("POST", Config::serviceUrl(QStringLiteral("/api/auth/forgot-password")),
+                          _baseHeaders(), std::move(body), signInTimeout);
     const auto object = http::jsonObject(response);
     if (!object) {
         Json fallback = Json::object();
@@ -221,8 +221,8 @@ QCoro::Task<Json> ApiService::exchangeShellOAuthCode(QString code) {
     Json body = Json::object();
     body["code"] = toStd(code);
     const auto response =
-        co_await _request("POST", Config::serviceUrl(QStringLiteral("/api/auth/shell/exchange")), _baseHeaders(),
-                          std::move(body), exchangeTimeout);
+        co_await _request("POST", Config::serviceUrl(QStringLiteral("/api/auth/shell/exchange")),
+                          _baseHeaders(), std::move(body), exchangeTimeout);
     const Json object = _requireObject(response);
     if (response.status == 200) {
         const auto token = object.find("token");
@@ -241,9 +241,11 @@ QCoro::Task<std::optional<Json>> ApiService::getTasks() {
 
 QCoro::Task<std::optional<Json>> ApiService::fetchCalendarEvents(QString start, QString end) {
     QUrl url = Config::serviceUrl(QStringLiteral("/api/gcal/events"));
-    url.setQuery(QString::fromLatin1("from=" + formEncoded(start) + "&to=" + formEncoded(end)), QUrl::StrictMode);
+    url.setQuery(QString::fromLatin1("from=" + formEncoded(start) + "&to=" + formEncoded(end)),
+                 QUrl::StrictMode);
     try {
-        const auto response = co_await _request("GET", url, co_await _authHeaders(), std::nullopt, eventsTimeout);
+        const auto response =
+            co_await _request("GET", url, co_await _authHeaders(), std::nullopt, eventsTimeout);
         if (response.status != 200)
             co_return std::nullopt;
         const auto object = http::jsonObject(response);

@@ -41,7 +41,9 @@ std::optional<int> decimal(const QString& piece) {
     return piece.toInt();
 }
 
-QString padded(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
+QString padded(int value, int width) {
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -140,10 +142,10 @@ std::optional<QDateTime> timeOfDayToday(const QString& text) {
 }
 
 std::optional<QDateTime> parseDateTime(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})"                                  // day
-        "(?:[T ](\\d{2})(?::(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?"  // time, fraction
-        "(?:(Z)|([+-])(\\d{2})(?::?(\\d{2}))?)?)?$"));                // zone
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})"                                // day
+                       "(?:[T ](\\d{2})(?::(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?" // time, fraction
+                       "(?:(Z)|([+-])(\\d{2})(?::?(\\d{2}))?)?)?$"));               // zone
     const auto m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -196,6 +198,8 @@ QString dayText(const QDate& date) {
            padded(date.day(), 2);
 }
 
-QString today() { return dayText(Clock::now().toLocalTime().date()); }
+QString today() {
+    return dayText(Clock::now().toLocalTime().date());
+}
 
 } // namespace records

@@ -23,7 +23,9 @@ namespace records {
 
 // A field's key and, for the task fields that have one, its snake-case alternate.
 struct Key {
-    constexpr Key(const char* key, const char* alternateKey = nullptr) : name(key), alternate(alternateKey) {}
+    constexpr Key(const char* key, const char* alternateKey = nullptr)
+        : name(key)
+        , alternate(alternateKey) {}
     const char* name;
     const char* alternate;
 };

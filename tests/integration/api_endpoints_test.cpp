@@ -38,18 +38,28 @@ TEST_F(ApiEndpointsTest, SignInStoresATokenOnlyFromAUsableSessionAnswer) {
     const std::vector<Case> cases{
         {"second factor with a cookie",
          Response::json(200, {{"require2FA", true}}).withHeader("Set-Cookie", "qv_session=abc; Path=/"),
-         std::nullopt, {{"statusCode", 200}, {"require2FA", true}}},
-        {"200 without token or cookie", Response::json(200, {{"user", {{"id", 1}}}}), std::nullopt,
+         std::nullopt,
+         {{"statusCode", 200}, {"require2FA", true}}},
+        {"200 without token or cookie",
+         Response::json(200, {{"user", {{"id", 1}}}}),
+         std::nullopt,
          {{"statusCode", 200}, {"user", {{"id", 1}}}}},
-        {"200 with a token", Response::json(200, {{"token", "T1"}}), QStringLiteral("T1"),
+        {"200 with a token",
+         Response::json(200, {{"token", "T1"}}),
+         QStringLiteral("T1"),
          {{"statusCode", 200}, {"token", "T1"}}},
         {"200 with an encoded cookie only",
-         Response::json(200, Json::object()).withHeader("Set-Cookie", "a=1, qv_session=p%2Bq%C3%A9; HttpOnly"),
-         QStringLiteral("p+q\u00e9"), {{"statusCode", 200}}},
-        {"require2FA that is not the boolean true", Response::json(200, {{"require2FA", "yes"}, {"token", "T2"}}),
-         QStringLiteral("T2"), {{"statusCode", 200}, {"require2FA", "yes"}, {"token", "T2"}}},
+         Response::json(200, Json::object())
+             .withHeader("Set-Cookie", "a=1, qv_session=p%2Bq%C3%A9; HttpOnly"),
+         QStringLiteral("p+q\u00e9"),
+         {{"statusCode", 200}}},
+        {"require2FA that is not the boolean true",
+         Response::json(200, {{"require2FA", "yes"}, {"token", "T2"}}),
+         QStringLiteral("T2"),
+         {{"statusCode", 200}, {"require2FA", "yes"}, {"token", "T2"}}},
         {"refusal with a cookie",
-         Response::json(401, {{"error", "Invalid"}}).withHeader("Set-Cookie", "qv_session=abc"), std::nullopt,
+         Response::json(401, {{"error", "Invalid"}}).withHeader("Set-Cookie", "qv_session=abc"),
+         std::nullopt,
          {{"statusCode", 401}, {"error", "Invalid"}}},
     };
     for (const auto& c : cases) {
@@ -87,10 +97,12 @@ TEST_F(ApiEndpointsTest, SignUpStoresTheTokenOnTwoHundredAndTwoHundredOne) {
         int status;
         std::optional<QString> stored;
     };
-    for (const auto& c : {Case{201, QStringLiteral("S")}, Case{200, QStringLiteral("S")}, Case{409, std::nullopt}}) {
+    for (const auto& c :
+         {Case{201, QStringLiteral("S")}, Case{200, QStringLiteral("S")}, Case{409, std::nullopt}}) {
         platform.credentials.values.clear();
         server.on("POST", "/api/auth/register",
-                  Response::json(c.status, {{"user", {{"id", 2}}}}).withHeader("Set-Cookie", "qv_session=S; Path=/"));
+                  Response::json(c.status, {{"user", {{"id", 2}}}})
+                      .withHeader("Set-Cookie", "qv_session=S; Path=/"));
         const Json map = await(ApiService::registerAccount("a@b.c", "Ann", "pw"));
         EXPECT_EQ(map["statusCode"], c.status);
         EXPECT_EQ(storedToken(), c.stored) << c.status;
@@ -126,7 +138,8 @@ TEST_F(ApiEndpointsTest, PasswordResetFallsBackToStatusAndOk) {
         {"204 empty", Response::raw(204, "", ""), {{"statusCode", 204}, {"ok", false}}},
         {"200 html", Response::raw(200, "text/html", "<p>sent</p>"), {{"statusCode", 200}, {"ok", true}}},
         {"200 json list", Response::json(200, Json::array()), {{"statusCode", 200}, {"ok", true}}},
-        {"429 json", Response::json(429, {{"error", "Too many requests"}}),
+        {"429 json",
+         Response::json(429, {{"error", "Too many requests"}}),
          {{"statusCode", 429}, {"error", "Too many requests"}}},
     };
     for (const auto& c : cases) {
@@ -173,13 +186,15 @@ TEST_F(ApiEndpointsTest, CalendarQueryIsFormEncodedFromThenTo) {
     await(ApiService::getCalendarEvents("2026-03-01T09:30:05.120", "2026-03-31 10:00+01:00&x=é"));
     ASSERT_EQ(server.count("/api/gcal/events"), 1);
     const auto request = server.requestsTo("/api/gcal/events").first();
-    EXPECT_EQ(request.query(), "from=2026-03-01T09%3A30%3A05.120&to=2026-03-31+10%3A00%2B01%3A00%26x%3D%C3%A9");
+    EXPECT_EQ(request.query(),
+              "from=2026-03-01T09%3A30%3A05.120&to=2026-03-31+10%3A00%2B01%3A00%26x%3D%C3%A9");
     EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer tok"));
 }
 
 TEST_F(ApiEndpointsTest, CalendarEventsTellAFailureFromAnEmptyAnswer) {
     signedIn();
-    const Json one = Json::array({{{"id", 1}, {"title", "Stand-up"}, {"start_datetime", "2026-03-01T09:30:00Z"}}});
+    const Json one =
+        Json::array({{{"id", 1}, {"title", "Stand-up"}, {"start_datetime", "2026-03-01T09:30:00Z"}}});
     struct Case {
         const char* name;
         Response response;
@@ -196,7 +211,8 @@ TEST_F(ApiEndpointsTest, CalendarEventsTellAFailureFromAnEmptyAnswer) {
     for (const auto& c : cases) {
         server.on("GET", "/api/gcal/events", c.response);
         EXPECT_EQ(await(ApiService::fetchCalendarEvents("a", "b")), c.fetched) << c.name;
-        EXPECT_EQ(await(ApiService::getCalendarEvents("a", "b")), c.fetched.value_or(Json::array())) << c.name;
+        EXPECT_EQ(await(ApiService::getCalendarEvents("a", "b")), c.fetched.value_or(Json::array()))
+            << c.name;
     }
     ServiceOriginOverride nowhere(QStringLiteral("http://127.0.0.1:1"));
     EXPECT_EQ(await(ApiService::fetchCalendarEvents("a", "b")), std::nullopt);
@@ -210,13 +226,16 @@ TEST_F(ApiEndpointsTest, OnboardingIsDueOnlyWithPreferencesShowingNeitherDismiss
         Response response;
         bool due;
     };
-    auto prefs = [](Json ui) { return Response::json(200, {{"tasks", Json::array()}, {"settings", {{"uiPreferences", ui}}}}); };
+    auto prefs = [](Json ui) {
+        return Response::json(200, {{"tasks", Json::array()}, {"settings", {{"uiPreferences", ui}}}});
+    };
     const std::vector<Case> cases{
         {"empty preferences", prefs(Json::object()), true},
         {"completion of spaces", prefs({{"onboardingV2CompletedAt", "   "}}), true},
         {"completion not text", prefs({{"onboardingV2CompletedAt", 1700000000}}), true},
         {"dismissal not a boolean", prefs({{"onboardingDismissed", "true"}}), true},
-        {"dismissed false", prefs({{"onboardingDismissed", false}, {"onboardingV2CompletedAt", nullptr}}), true},
+        {"dismissed false", prefs({{"onboardingDismissed", false}, {"onboardingV2CompletedAt", nullptr}}),
+         true},
         {"completed", prefs({{"onboardingV2CompletedAt", " 2026-01-02T10:00:00Z "}}), false},
         {"dismissed", prefs({{"onboardingDismissed", true}}), false},
         {"preferences not an object", prefs("dark"), false},
@@ -239,13 +258,18 @@ TEST_F(ApiEndpointsTest, ThemeIsOneOfThreeExactNamesAfterTrimming) {
         std::optional<QString> expected;
     };
     const std::vector<Case> cases{
-        {" dark ", QStringLiteral("dark")}, {"classic", QStringLiteral("classic")},
-        {"\tlight\n", QStringLiteral("light")}, {" Dark ", std::nullopt},
-        {"system", std::nullopt},           {"", std::nullopt},
-        {5, std::nullopt},                  {nullptr, std::nullopt},
+        {" dark ", QStringLiteral("dark")},
+        {"classic", QStringLiteral("classic")},
+        {"\tlight\n", QStringLiteral("light")},
+        {" Dark ", std::nullopt},
+        {"system", std::nullopt},
+        {"", std::nullopt},
+        {5, std::nullopt},
+        {nullptr, std::nullopt},
     };
     for (const auto& c : cases) {
-        server.on("GET", "/api/tasks", Response::json(200, {{"settings", {{"uiPreferences", {{"theme", c.theme}}}}}}));
+        server.on("GET", "/api/tasks",
+                  Response::json(200, {{"settings", {{"uiPreferences", {{"theme", c.theme}}}}}}));
         EXPECT_EQ(await(ApiService::fetchUserTheme()), c.expected) << c.theme.dump();
     }
     // Nothing is kept between calls.
@@ -253,7 +277,8 @@ TEST_F(ApiEndpointsTest, ThemeIsOneOfThreeExactNamesAfterTrimming) {
 
     server.on("GET", "/api/tasks", Response::json(200, {{"settings", {{"uiPreferences", "dark"}}}}));
     EXPECT_EQ(await(ApiService::fetchUserTheme()), std::nullopt);
-    server.on("GET", "/api/tasks", Response::json(500, {{"settings", {{"uiPreferences", {{"theme", "dark"}}}}}}));
+    server.on("GET", "/api/tasks",
+              Response::json(500, {{"settings", {{"uiPreferences", {{"theme", "dark"}}}}}}));
     EXPECT_EQ(await(ApiService::fetchUserTheme()), std::nullopt);
 }
 
@@ -263,7 +288,8 @@ TEST_F(ApiEndpointsTest, AccessIsReadFromA200Object) {
     EXPECT_EQ(await(ApiService::checkAccess()), Json({{"hasAccess", false}}));
     server.on("GET", "/api/user/access", Response::json(403, {{"hasAccess", false}}));
     EXPECT_EQ(await(ApiService::checkAccess()), std::nullopt);
-    EXPECT_EQ(server.requestsTo("/api/user/access").first().header("Authorization"), QByteArray("Bearer tok"));
+    EXPECT_EQ(server.requestsTo("/api/user/access").first().header("Authorization"),
+              QByteArray("Bearer tok"));
 }
 
 TEST_F(ApiEndpointsTest, SignOutTellsTheServiceAndDeletesTheTokenWhateverTheAnswer) {
@@ -304,7 +330,8 @@ TEST_F(ApiEndpointsTest, EachReadGivesUpAfterItsOwnTimeOut) {
     Finish access, exchange, tasks, events;
     QElapsedTimer clock;
     clock.start();
-    auto timeRead = [](QCoro::Task<std::optional<Json>> task, Finish* out, QElapsedTimer* c) -> QCoro::Task<> {
+    auto timeRead = [](QCoro::Task<std::optional<Json>> task, Finish* out,
+                       QElapsedTimer* c) -> QCoro::Task<> {
         const auto result = co_await std::move(task);
         out->gaveUp = !result.has_value();
         out->atMs = c->elapsed();
@@ -322,8 +349,9 @@ TEST_F(ApiEndpointsTest, EachReadGivesUpAfterItsOwnTimeOut) {
     timeRead(ApiService::getTasks(), &tasks, &clock);
     timeRead(ApiService::fetchCalendarEvents("a", "b"), &events, &clock);
 
-    ASSERT_TRUE(waitUntil([&] { return access.atMs >= 0 && exchange.atMs >= 0 && tasks.atMs >= 0 && events.atMs >= 0; },
-                          std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return access.atMs >= 0 && exchange.atMs >= 0 && tasks.atMs >= 0 && events.atMs >= 0; },
+        std::chrono::seconds(20)));
     EXPECT_NEAR(access.atMs, 10000, 1000);
     EXPECT_NEAR(exchange.atMs, 12000, 1000);
     EXPECT_NEAR(tasks.atMs, 15000, 1000);

@@ -16,7 +16,9 @@ namespace {
 
 const char* const connectionError = "Connection error. Check your internet.";
 
-Json profile(Json user) { return {{"user", std::move(user)}, {"subscription", nullptr}, {"credits", nullptr}}; }
+Json profile(Json user) {
+    return {{"user", std::move(user)}, {"subscription", nullptr}, {"credits", nullptr}};
+}
 
 Json tasksWithPreferences(Json preferences) {
     return {{"tasks", Json::array()}, {"settings", {{"uiPreferences", std::move(preferences)}}}};
@@ -32,9 +34,11 @@ protected:
 
     AuthSessionTest() {
         QObject::connect(&session, &AuthService::changed, [this] { ++changes; });
-        server.on("GET", "/api/user/profile",
-                  Response::json(200, profile({{"id", 7}, {"email", "ann@example.com"}, {"username", "Ann"}})));
-        server.on("GET", "/api/tasks", Response::json(200, tasksWithPreferences({{"onboardingDismissed", true}})));
+        server.on(
+            "GET", "/api/user/profile",
+            Response::json(200, profile({{"id", 7}, {"email", "ann@example.com"}, {"username", "Ann"}})));
+        server.on("GET", "/api/tasks",
+                  Response::json(200, tasksWithPreferences({{"onboardingDismissed", true}})));
     }
     ~AuthSessionTest() override { spin(); } // lets background refreshes finish
 
@@ -88,12 +92,14 @@ TEST_F(AuthSessionTest, FailedSignInsGiveTheirMessage) {
         QString message;
     };
     const std::vector<Case> cases{
-        {"403 with error", Response::json(403, {{"error", "Account locked"}}), QStringLiteral("Account locked")},
+        {"403 with error", Response::json(403, {{"error", "Account locked"}}),
+         QStringLiteral("Account locked")},
         {"401 without error", Response::json(401, Json::object()), QStringLiteral("Login failed")},
         {"401 null error", Response::json(401, {{"error", nullptr}}), QStringLiteral("Login failed")},
         {"401 html", Response::raw(401, "text/html", "<h1>401</h1>"), QString::fromLatin1(connectionError)},
         {"500 html", Response::raw(500, "text/html", "<h1>oops</h1>"), QString::fromLatin1(connectionError)},
-        {"error not text", Response::json(400, {{"error", {{"code", 3}}}}), QString::fromLatin1(connectionError)},
+        {"error not text", Response::json(400, {{"error", {{"code", 3}}}}),
+         QString::fromLatin1(connectionError)},
         {"200 without a session", Response::json(200, {{"user", {{"id", 7}}}}),
          QStringLiteral("Session could not be saved. Sign in again.")},
         {"200 with an empty token only", Response::json(200, {{"token", ""}}),
@@ -154,7 +160,8 @@ TEST_F(AuthSessionTest, SignUpWithoutAUserSignsInAgainWithTheSameCredentials) {
     EXPECT_EQ(await(session.registerAccount("new@b.c", "Neo", "s3cret")), result(true, std::nullopt));
 
     ASSERT_EQ(server.count("/api/auth/login"), 1);
-    EXPECT_EQ(server.requestsTo("/api/auth/login").first().body, R"({"email":"new@b.c","password":"s3cret"})");
+    EXPECT_EQ(server.requestsTo("/api/auth/login").first().body,
+              R"({"email":"new@b.c","password":"s3cret"})");
     EXPECT_EQ(stored("jwt_token"), QStringLiteral("L"));
     EXPECT_TRUE(session.pendingFirstRunOnboarding());
     EXPECT_EQ(server.count("/api/tasks"), 0); // the flag was already set: no check
@@ -175,7 +182,8 @@ TEST_F(AuthSessionTest, FailedSignUpsGiveTheirMessage) {
     for (const auto& c : cases) {
         changes = 0;
         server.on("POST", "/api/auth/register", c.response);
-        EXPECT_EQ(await(session.registerAccount("a@b.c", "A", "pw")), Json({{"success", false}, {"error", toStd(c.message)}}))
+        EXPECT_EQ(await(session.registerAccount("a@b.c", "A", "pw")),
+                  Json({{"success", false}, {"error", toStd(c.message)}}))
             << c.name;
         EXPECT_EQ(session.error(), c.message) << c.name;
         EXPECT_FALSE(session.isAuthenticated()) << c.name;
@@ -213,12 +221,13 @@ TEST_F(AuthSessionTest, BrowserSessionOfAnExistingUserLearnsAboutOnboardingInThe
 }
 
 TEST_F(AuthSessionTest, BrowserSessionWithoutAnIdRunsTheFullRestore) {
-    for (const std::optional<Json>& user :
-         {std::optional<Json>(), std::optional<Json>(Json::object()), std::optional<Json>(Json{{"id", nullptr}})}) {
+    for (const std::optional<Json>& user : {std::optional<Json>(), std::optional<Json>(Json::object()),
+                                            std::optional<Json>(Json{{"id", nullptr}})}) {
         const int before = server.count("/api/user/profile");
         EXPECT_TRUE(await(session.applyOAuthSession(user, "R", false))) << user.value_or("none").dump();
         EXPECT_EQ(server.count("/api/user/profile"), before + 1);
-        EXPECT_EQ(server.requestsTo("/api/user/profile").last().header("Authorization"), QByteArray("Bearer R"));
+        EXPECT_EQ(server.requestsTo("/api/user/profile").last().header("Authorization"),
+                  QByteArray("Bearer R"));
         EXPECT_EQ(session.username(), QStringLiteral("Ann"));
     }
 

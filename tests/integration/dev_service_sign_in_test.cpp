@@ -50,8 +50,8 @@ TEST_F(DevServiceSignInTest, DemoAccountSignsInSeesTodayAndSignsOut) {
     const Json events = await(ApiService::getCalendarEvents(records::timestamp(now.addDays(-7)),
                                                             records::timestamp(now.addDays(30))));
     EXPECT_GE(events.size(), 5u);
-    const Json nextHours = await(ApiService::getCalendarEvents(records::timestamp(now),
-                                                               records::timestamp(now.addSecs(6 * 3600))));
+    const Json nextHours = await(
+        ApiService::getCalendarEvents(records::timestamp(now), records::timestamp(now.addSecs(6 * 3600))));
     EXPECT_LT(nextHours.size(), events.size());
 
     await(session.logout());
@@ -74,7 +74,8 @@ TEST_F(DevServiceSignInTest, TwoFactorAccountAsksForTheCode) {
 }
 
 TEST_F(DevServiceSignInTest, NewAccountOpensOnTheOnboardingAndCannotBeCreatedTwice) {
-    EXPECT_EQ(await(session.registerAccount("fresh@varno.test", "Fresh", "longenough")), Json({{"success", true}}));
+    EXPECT_EQ(await(session.registerAccount("fresh@varno.test", "Fresh", "longenough")),
+              Json({{"success", true}}));
     EXPECT_TRUE(session.pendingFirstRunOnboarding());
     EXPECT_TRUE(await(ApiService::userNeedsOnboarding()));
 

@@ -16,7 +16,9 @@ namespace {
     return true;
 }();
 
-Json parse(const char* text) { return Json::parse(text); }
+Json parse(const char* text) {
+    return Json::parse(text);
+}
 
 TEST(RecordsTest, ScheduledForTodayByEitherDateKeyOrBySlots) {
     struct Case {
@@ -28,23 +30,24 @@ TEST(RecordsTest, ScheduledForTodayByEitherDateKeyOrBySlots) {
     const Case cases[] = {
         {"camel date", R"({"scheduledDate":"2026-03-01"})", "2026-03-01", true},
         {"snake date", R"({"scheduled_date":"2026-03-01"})", "2026-03-01", true},
-        {"both keys, camel day", R"({"scheduledDate":"2026-03-01","scheduled_date":"2026-03-02"})", "2026-03-01",
-         true},
-        {"both keys, snake day", R"({"scheduledDate":"2026-03-01","scheduled_date":"2026-03-02"})", "2026-03-02",
-         true},
+        {"both keys, camel day", R"({"scheduledDate":"2026-03-01","scheduled_date":"2026-03-02"})",
+         "2026-03-01", true},
+        {"both keys, snake day", R"({"scheduledDate":"2026-03-01","scheduled_date":"2026-03-02"})",
+         "2026-03-02", true},
         {"date-time is not a day", R"({"scheduledDate":"2026-03-01T00:00:00"})", "2026-03-01", false},
         {"other day", R"({"scheduledDate":"2026-03-02"})", "2026-03-01", false},
-        {"slot list", R"({"scheduledSlots":[{"date":"2026-02-28"},{"date":"2026-03-01"}]})", "2026-03-01", true},
+        {"slot list", R"({"scheduledSlots":[{"date":"2026-02-28"},{"date":"2026-03-01"}]})", "2026-03-01",
+         true},
         {"slot list, other days", R"({"scheduledSlots":[{"date":"2026-02-28"}]})", "2026-03-01", false},
-        {"slot list, non-objects skipped", R"({"scheduledSlots":[5,"2026-03-01",null,{"date":"2026-03-01"}]})",
-         "2026-03-01", true},
+        {"slot list, non-objects skipped",
+         R"({"scheduledSlots":[5,"2026-03-01",null,{"date":"2026-03-01"}]})", "2026-03-01", true},
         {"slots as JSON text", R"({"scheduledSlots":"[{\"date\":\"2026-03-01\"}]"})", "2026-03-01", true},
         {"slots as broken text", R"({"scheduledSlots":"[{\"date\":\"2026-03-01\""})", "2026-03-01", false},
         {"slots text not a list", R"({"scheduledSlots":"{\"date\":\"2026-03-01\"}"})", "2026-03-01", false},
-        {"null camel slots fall back to snake", R"({"scheduledSlots":null,"scheduled_slots":[{"date":"2026-03-01"}]})",
-         "2026-03-01", true},
-        {"present camel slots hide snake", R"({"scheduledSlots":[],"scheduled_slots":[{"date":"2026-03-01"}]})",
-         "2026-03-01", false},
+        {"null camel slots fall back to snake",
+         R"({"scheduledSlots":null,"scheduled_slots":[{"date":"2026-03-01"}]})", "2026-03-01", true},
+        {"present camel slots hide snake",
+         R"({"scheduledSlots":[],"scheduled_slots":[{"date":"2026-03-01"}]})", "2026-03-01", false},
         {"slots an object", R"({"scheduledSlots":{"date":"2026-03-01"}})", "2026-03-01", false},
         {"slots a number", R"({"scheduledSlots":7})", "2026-03-01", false},
         {"numeric date", R"({"scheduledDate":20260301})", "2026-03-01", false},
@@ -88,10 +91,10 @@ TEST(RecordsTest, TypedReadsGiveNoValueForOtherJsonTypes) {
 
 TEST(RecordsTest, OnlyDoneAndCancelledAreClosed) {
     const std::pair<const char*, bool> cases[] = {
-        {R"({"status":"done"})", false},     {R"({"status":"cancelled"})", false},
-        {R"({"status":"todo"})", true},      {R"({"status":"progress"})", true},
-        {R"({"status":"Done"})", true},      {R"({})", true},
-        {R"({"status":null})", true},        {R"({"status":3})", true},
+        {R"({"status":"done"})", false}, {R"({"status":"cancelled"})", false},
+        {R"({"status":"todo"})", true},  {R"({"status":"progress"})", true},
+        {R"({"status":"Done"})", true},  {R"({})", true},
+        {R"({"status":null})", true},    {R"({"status":3})", true},
     };
     for (const auto& [task, open] : cases)
         EXPECT_EQ(records::isOpen(parse(task)), open) << task;
@@ -99,16 +102,20 @@ TEST(RecordsTest, OnlyDoneAndCancelledAreClosed) {
 
 TEST(RecordsTest, TimeOfDayReadsHourAndMinuteOnly) {
     const std::pair<const char*, std::optional<QTime>> cases[] = {
-        {"9:05", QTime(9, 5)},  {"09:05", QTime(9, 5)}, {"09:05:00", QTime(9, 5)}, {"23:59:59.5", QTime(23, 59)},
-        {"0:0", QTime(0, 0)},   {"9", std::nullopt},    {"", std::nullopt},        {"9h05", std::nullopt},
-        {"aa:05", std::nullopt}, {"9:", std::nullopt},  {"-1:05", std::nullopt},   {"24:00", std::nullopt},
-        {"12:60", std::nullopt}, {" 9:05", std::nullopt},
+        {"9:05", QTime(9, 5)},     {"09:05", QTime(9, 5)},
+        {"09:05:00", QTime(9, 5)}, {"23:59:59.5", QTime(23, 59)},
+        {"0:0", QTime(0, 0)},      {"9", std::nullopt},
+        {"", std::nullopt},        {"9h05", std::nullopt},
+        {"aa:05", std::nullopt},   {"9:", std::nullopt},
+        {"-1:05", std::nullopt},   {"24:00", std::nullopt},
+        {"12:60", std::nullopt},   {" 9:05", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(records::parseTimeOfDay(QString::fromLatin1(text)), expected) << text;
 
     Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(23, 0), Qt::LocalTime));
-    EXPECT_EQ(records::timeOfDayToday(QStringLiteral("9:05")), QDateTime(QDate(2026, 3, 1), QTime(9, 5), Qt::LocalTime));
+    EXPECT_EQ(records::timeOfDayToday(QStringLiteral("9:05")),
+              QDateTime(QDate(2026, 3, 1), QTime(9, 5), Qt::LocalTime));
     Clock::reset();
 }
 
@@ -117,7 +124,8 @@ TEST(RecordsTest, DateTimesWithAZoneAreMomentsAndWithoutAreLocalTime) {
     const auto offset = records::parseDateTime(QStringLiteral("2026-03-01T10:30:00+01:00"));
     ASSERT_TRUE(utc && offset);
     EXPECT_EQ(utc->toMSecsSinceEpoch(), offset->toMSecsSinceEpoch());
-    EXPECT_EQ(utc->toMSecsSinceEpoch(), QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC).toMSecsSinceEpoch());
+    EXPECT_EQ(utc->toMSecsSinceEpoch(),
+              QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC).toMSecsSinceEpoch());
 
     struct Case {
         const char* text;
@@ -141,8 +149,9 @@ TEST(RecordsTest, DateTimesWithAZoneAreMomentsAndWithoutAreLocalTime) {
         EXPECT_EQ(parsed->toMSecsSinceEpoch(), c.expected.toMSecsSinceEpoch()) << c.text;
     }
 
-    for (const char* bad : {"", "garbage", "2026-3-1", "2026-02-30", "2026-03-01T9:30", "2026-03-01T25:00",
-                            "2026-03-01T10:30:00+1", "2026-03-01T10:30:00 Z", "2026-03-01Z", "2026-03-01T10:61"})
+    for (const char* bad :
+         {"", "garbage", "2026-3-1", "2026-02-30", "2026-03-01T9:30", "2026-03-01T25:00",
+          "2026-03-01T10:30:00+1", "2026-03-01T10:30:00 Z", "2026-03-01Z", "2026-03-01T10:61"})
         EXPECT_FALSE(records::parseDateTime(QString::fromLatin1(bad)).has_value()) << bad;
 }
 
@@ -158,7 +167,8 @@ TEST(RecordsTest, TimestampIsLocalWithMillisecondsAndUtcGetsAZ) {
     EXPECT_EQ(records::timestamp(utc.toOffsetFromUtc(3600 * 9)), QStringLiteral("2026-03-02T00:30:00.000"));
 
     // What the client writes, it reads back as the same moment.
-    EXPECT_EQ(records::parseDateTime(records::timestamp(local))->toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
+    EXPECT_EQ(records::parseDateTime(records::timestamp(local))->toMSecsSinceEpoch(),
+              local.toMSecsSinceEpoch());
     EXPECT_EQ(records::parseDateTime(records::timestamp(utc))->toMSecsSinceEpoch(), utc.toMSecsSinceEpoch());
 }
 

@@ -43,7 +43,8 @@ QHttpServerResponse login(DevState& state, const QHttpServerRequest& request) {
         const auto code = body->find("totpCode");
         if (code == body->end() || code->is_null())
             return jsonResponse(DevJson{{"require2FA", true}});
-        if (!code->is_string() || QString::fromStdString(code->get<std::string>()).trimmed() != account->totpCode)
+        if (!code->is_string() ||
+            QString::fromStdString(code->get<std::string>()).trimmed() != account->totpCode)
             return errorResponse(Status::Unauthorized, QStringLiteral("Invalid two-factor code"));
     }
     return sessionResponse(state, *account, Status::Ok);
@@ -107,7 +108,9 @@ void registerAccountRoutes(QHttpServer& server, DevState& state) {
                  [&state](const QHttpServerRequest& request) { return registerAccount(state, request); });
     // Whatever the address: the answer never tells whether an account exists.
     server.route(QStringLiteral("/api/auth/forgot-password"), QHttpServerRequest::Method::Post,
-                 [](const QHttpServerRequest&) { return jsonResponse(DevJson{{"ok", true}}); });
+                 [](const QHttpServerRequest&) {
+                     return jsonResponse(DevJson{{"ok", true}});
+                 });
     server.route(QStringLiteral("/api/auth/shell/exchange"), QHttpServerRequest::Method::Post,
                  [&state](const QHttpServerRequest& request) { return exchangeShellCode(state, request); });
     server.route(QStringLiteral("/api/auth/logout"), QHttpServerRequest::Method::Post,

@@ -31,7 +31,8 @@ QHttpServerResponse events(DevState& state, const QHttpServerRequest& request) {
     const QUrlQuery query = request.query();
     const auto from = bound(query, QStringLiteral("from"));
     const auto to = bound(query, QStringLiteral("to"));
-    if ((query.hasQueryItem(QStringLiteral("from")) && !from) || (query.hasQueryItem(QStringLiteral("to")) && !to))
+    if ((query.hasQueryItem(QStringLiteral("from")) && !from) ||
+        (query.hasQueryItem(QStringLiteral("to")) && !to))
         return errorResponse(Status::BadRequest, QStringLiteral("Invalid date range"));
 
     DevJson selected = DevJson::array();
@@ -39,7 +40,8 @@ QHttpServerResponse events(DevState& state, const QHttpServerRequest& request) {
         const auto start = event.find("start_datetime");
         if (start == event.end() || !start->is_string())
             continue;
-        const QDateTime at = QDateTime::fromString(QString::fromStdString(start->get<std::string>()), Qt::ISODate);
+        const QDateTime at =
+            QDateTime::fromString(QString::fromStdString(start->get<std::string>()), Qt::ISODate);
         if (!at.isValid() || (from && at < *from) || (to && at > *to))
             continue;
         selected.push_back(event);

@@ -132,10 +132,15 @@ std::string timeOfDayFrom(const QDateTime& now, int minutes) {
     int total = now.time().hour() * 60 + now.time().minute() + minutes;
     total = std::clamp(total, 0, 23 * 60 + 55);
     total -= total % 5;
-    return QStringLiteral("%1:%2").arg(total / 60, 2, 10, QLatin1Char('0')).arg(total % 60, 2, 10, QLatin1Char('0')).toStdString();
+    return QStringLiteral("%1:%2")
+        .arg(total / 60, 2, 10, QLatin1Char('0'))
+        .arg(total % 60, 2, 10, QLatin1Char('0'))
+        .toStdString();
 }
 
-std::string day(const QDateTime& now, int days) { return now.date().addDays(days).toString(Qt::ISODate).toStdString(); }
+std::string day(const QDateTime& now, int days) {
+    return now.date().addDays(days).toString(Qt::ISODate).toStdString();
+}
 
 // A local date-time `hours` from now on a quarter-hour step, with its UTC offset.
 std::string moment(const QDateTime& now, double hours) {
@@ -180,55 +185,83 @@ void seedDemoData(DevAccount& account, const QDateTime& now) {
     DevJson tasks = DevJson::array();
     // Today, around the current time: earlier ones done, one under way, the rest ahead.
     tasks.push_back(task(101, "Morning review of the week", "done", 6,
-                         {{"startTime", timeOfDayFrom(now, -180)}, {"scheduledDate", today}, {"durationMin", 20},
+                         {{"startTime", timeOfDayFrom(now, -180)},
+                          {"scheduledDate", today},
+                          {"durationMin", 20},
                           {"projectId", "work"}}));
     tasks.push_back(task(102, "Stretching break", "done", 3,
-                         {{"start_time", timeOfDayFrom(now, -95)}, {"scheduled_date", today}, {"duration", 15},
+                         {{"start_time", timeOfDayFrom(now, -95)},
+                          {"scheduled_date", today},
+                          {"duration", 15},
                           {"project_id", "health"}}));
     tasks.push_back(task(103, "Write the quarterly report", "progress", 9,
-                         {{"startTime", timeOfDayFrom(now, -30)}, {"scheduledDate", today}, {"durationMin", 90},
+                         {{"startTime", timeOfDayFrom(now, -30)},
+                          {"scheduledDate", today},
+                          {"durationMin", 90},
                           {"projectId", "work"}}));
     tasks.push_back(task("t-104", "Call the dentist", "todo", 5,
-                         {{"startTime", timeOfDayFrom(now, 20)}, {"scheduledDate", today}, {"durationMin", 10},
+                         {{"startTime", timeOfDayFrom(now, 20)},
+                          {"scheduledDate", today},
+                          {"durationMin", 10},
                           {"projectId", "health"}}));
-    tasks.push_back(task(105, "Review pull requests", "todo", 7,
-                         {{"startTime", timeOfDayFrom(now, 60)},
-                          {"scheduledSlots", DevJson::array({{{"date", today}, {"start", timeOfDayFrom(now, 60)}}})},
-                          {"durationMin", 45}, {"projectId", "work"}}));
+    tasks.push_back(
+        task(105, "Review pull requests", "todo", 7,
+             {{"startTime", timeOfDayFrom(now, 60)},
+              {"scheduledSlots", DevJson::array({{{"date", today}, {"start", timeOfDayFrom(now, 60)}}})},
+              {"durationMin", 45},
+              {"projectId", "work"}}));
     tasks.push_back(task(106, "Grocery shopping", "todo", 4,
                          {{"startTime", timeOfDayFrom(now, 180)},
-                          {"scheduled_slots", DevJson::array({{{"date", today}}}).dump()}, {"durationMin", 40},
+                          {"scheduled_slots", DevJson::array({{{"date", today}}}).dump()},
+                          {"durationMin", 40},
                           {"projectId", "home"}}));
     tasks.push_back(task(107, "Spanish lesson", "todo", 5,
-                         {{"startTime", timeOfDayFrom(now, 300)}, {"scheduledDate", today}, {"durationMin", 60},
+                         {{"startTime", timeOfDayFrom(now, 300)},
+                          {"scheduledDate", today},
+                          {"durationMin", 60},
                           {"projectId", "learning"}}));
-    tasks.push_back(task(108, "Cancelled: gym class", "cancelled", 2,
-                         {{"startTime", timeOfDayFrom(now, 120)}, {"scheduledDate", today}, {"projectId", "health"}}));
+    tasks.push_back(
+        task(108, "Cancelled: gym class", "cancelled", 2,
+             {{"startTime", timeOfDayFrom(now, 120)}, {"scheduledDate", today}, {"projectId", "health"}}));
     // Later days.
-    tasks.push_back(task(109, "Prepare the team workshop", "todo", 8,
-                         {{"startTime", "10:00"}, {"scheduledDate", tomorrow}, {"durationMin", 120},
-                          {"projectId", "work"}}));
-    tasks.push_back(task(110, "Book train tickets", "todo", 6,
-                         {{"scheduledSlots", DevJson::array({{{"date", day(now, 3)}}})}, {"projectId", "travel"}}));
+    tasks.push_back(task(
+        109, "Prepare the team workshop", "todo", 8,
+        {{"startTime", "10:00"}, {"scheduledDate", tomorrow}, {"durationMin", 120}, {"projectId", "work"}}));
+    tasks.push_back(
+        task(110, "Book train tickets", "todo", 6,
+             {{"scheduledSlots", DevJson::array({{{"date", day(now, 3)}}})}, {"projectId", "travel"}}));
     // Not planned yet.
     tasks.push_back(task(111, "Renew passport", "todo", 7, {{"projectId", "travel"}}));
-    tasks.push_back(task(112, "Read \"Deep Work\"", "todo", 4, {{"durationMin", 30}, {"projectId", "learning"}}));
+    tasks.push_back(
+        task(112, "Read \"Deep Work\"", "todo", 4, {{"durationMin", 30}, {"projectId", "learning"}}));
     tasks.push_back(task(113, "Fix the leaking tap", "todo", 5, {{"projectId", "home"}}));
     tasks.push_back(task(114, "Sort out old photos", "todo", 2, DevJson::object()));
     tasks.push_back(task(115, "Send the invoice to ACME", "done", 8, {{"projectId", "work"}}));
     account.tasks = tasks;
 
     account.events = DevJson::array({
-        {{"id", "ev-1"}, {"title", "Team stand-up"}, {"start_datetime", moment(now, 1.5)},
+        {{"id", "ev-1"},
+         {"title", "Team stand-up"},
+         {"start_datetime", moment(now, 1.5)},
          {"end_datetime", moment(now, 1.75)}},
-        {{"id", "ev-2"}, {"title", "Lunch with Sam"}, {"start_datetime", moment(now, 4)},
+        {{"id", "ev-2"},
+         {"title", "Lunch with Sam"},
+         {"start_datetime", moment(now, 4)},
          {"end_datetime", moment(now, 5)}},
-        {{"id", 3}, {"title", "Product demo"}, {"start_datetime", moment(now, 26)}, {"end_datetime", moment(now, 27)}},
-        {{"id", "ev-4"}, {"title", "Dentist"}, {"start_datetime", moment(now, 50)},
+        {{"id", 3},
+         {"title", "Product demo"},
+         {"start_datetime", moment(now, 26)},
+         {"end_datetime", moment(now, 27)}},
+        {{"id", "ev-4"},
+         {"title", "Dentist"},
+         {"start_datetime", moment(now, 50)},
          {"end_datetime", moment(now, 51)}},
-        {{"id", "ev-5"}, {"title", "Flight to Lisbon"},
+        {{"id", "ev-5"},
+         {"title", "Flight to Lisbon"},
          {"start_datetime", now.toUTC().addDays(5).toString(Qt::ISODate).toStdString()}},
-        {{"id", "ev-6"}, {"title", "Retrospective"}, {"start_datetime", moment(now, -30)},
+        {{"id", "ev-6"},
+         {"title", "Retrospective"},
+         {"start_datetime", moment(now, -30)},
          {"end_datetime", moment(now, -29)}},
     });
 }
