@@ -21,7 +21,8 @@ QCoro::Task<> sendOpenSettings() {
 
 } // namespace
 
-DesktopMenuHost::DesktopMenuHost(QWidget* window, QObject* parent) : QObject(parent) {
+DesktopMenuHost::DesktopMenuHost(QWidget* window, QObject* parent)
+    : QObject(parent) {
     // Ctrl+, is the preferences shortcut on Linux and Windows; add the platform's own
     // binding where it defines one.
     QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
@@ -36,6 +37,10 @@ DesktopMenuHost::DesktopMenuHost(QWidget* window, QObject* parent) : QObject(par
     }
 }
 
-DesktopMenuHost::~DesktopMenuHost() { qDeleteAll(m_shortcuts); }
+DesktopMenuHost::~DesktopMenuHost() {
+    qDeleteAll(m_shortcuts);
+}
 
-void DesktopMenuHost::openSettings() { sendOpenSettings(); }
+void DesktopMenuHost::openSettings() {
+    sendOpenSettings();
+}

@@ -23,7 +23,9 @@ std::unique_ptr<CaptionAppearance> createCaptionAppearance() {
 
 WindowChromeHost::WindowChromeHost(QWidget* window, std::unique_ptr<CaptionAppearance> appearance,
                                    QObject* parent)
-    : QObject(parent), m_window(window), m_appearance(std::move(appearance)) {}
+    : QObject(parent)
+    , m_window(window)
+    , m_appearance(std::move(appearance)) {}
 
 WindowChromeHost::~WindowChromeHost() {
     if (m_installed)

@@ -23,7 +23,8 @@ std::unique_ptr<CaptionAppearance> createCaptionAppearance();
 class WindowChromeHost : public QObject {
     Q_OBJECT
 public:
-    WindowChromeHost(QWidget* window, std::unique_ptr<CaptionAppearance> appearance, QObject* parent = nullptr);
+    WindowChromeHost(QWidget* window, std::unique_ptr<CaptionAppearance> appearance,
+                     QObject* parent = nullptr);
     ~WindowChromeHost() override;
 
     // Registers the channel handler; removed again when the host goes.

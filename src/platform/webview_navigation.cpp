@@ -11,10 +11,14 @@
 namespace {
 
 // Lenient parse: only what cannot be read as a URL at all is refused.
-QUrl parse(const QString& text) { return QUrl(text, QUrl::TolerantMode); }
+QUrl parse(const QString& text) {
+    return QUrl(text, QUrl::TolerantMode);
+}
 
 // The path as written (percent escapes kept), so an escaped "/" is no separator.
-QString rawPath(const QUrl& uri) { return uri.path(QUrl::FullyEncoded); }
+QString rawPath(const QUrl& uri) {
+    return uri.path(QUrl::FullyEncoded);
+}
 
 bool isServiceHostOrWww(const QUrl& uri) {
     const QString host = Config::serviceHost();
@@ -23,13 +27,20 @@ bool isServiceHostOrWww(const QUrl& uri) {
 
 const QStringList& oauthHosts() {
     static const QStringList hosts{
-        QStringLiteral("accounts.google.com"),       QStringLiteral("oauth2.googleapis.com"),
-        QStringLiteral("googleapis.com"),            QStringLiteral("www.googleapis.com"),
-        QStringLiteral("gstatic.com"),               QStringLiteral("www.gstatic.com"),
-        QStringLiteral("ssl.gstatic.com"),           QStringLiteral("accounts.youtube.com"),
-        QStringLiteral("login.microsoftonline.com"), QStringLiteral("login.live.com"),
-        QStringLiteral("login.microsoft.com"),       QStringLiteral("account.live.com"),
-        QStringLiteral("aadcdn.msauth.net"),         QStringLiteral("aadcdn.msftauth.net"),
+        QStringLiteral("accounts.google.com"),
+        QStringLiteral("oauth2.googleapis.com"),
+        QStringLiteral("googleapis.com"),
+        QStringLiteral("www.googleapis.com"),
+        QStringLiteral("gstatic.com"),
+        QStringLiteral("www.gstatic.com"),
+        QStringLiteral("ssl.gstatic.com"),
+        QStringLiteral("accounts.youtube.com"),
+        QStringLiteral("login.microsoftonline.com"),
+        QStringLiteral("login.live.com"),
+        QStringLiteral("login.microsoft.com"),
+        QStringLiteral("account.live.com"),
+        QStringLiteral("aadcdn.msauth.net"),
+        QStringLiteral("aadcdn.msftauth.net"),
     };
     return hosts;
 }
@@ -60,9 +71,13 @@ bool isHostOrSubdomain(const QUrl& uri, const QString& host) {
 
 } // namespace
 
-bool _hostIs(const QUrl& uri, const QString& host) { return uri.host().toLower() == host; }
+bool _hostIs(const QUrl& uri, const QString& host) {
+    return uri.host().toLower() == host;
+}
 
-bool _hostEndsWith(const QUrl& uri, const QString& suffix) { return uri.host().toLower().endsWith(suffix); }
+bool _hostEndsWith(const QUrl& uri, const QString& suffix) {
+    return uri.host().toLower().endsWith(suffix);
+}
 
 bool isBlockedWebViewScheme(const QString& url) {
     return url.startsWith(QStringLiteral("intent:")) || url.startsWith(QStringLiteral("blob:")) ||
@@ -81,7 +96,8 @@ bool isVarnoAppOrApiUrl(const QString& url) {
     if (url.startsWith(QStringLiteral("about:")))
         return true;
     const QString path = rawPath(uri);
-    return isServiceHostOrWww(uri) && (path.startsWith(QStringLiteral("/app")) || path.startsWith(QStringLiteral("/api/")));
+    return isServiceHostOrWww(uri) &&
+           (path.startsWith(QStringLiteral("/app")) || path.startsWith(QStringLiteral("/api/")));
 }
 
 bool isAllowedOAuthUrl(const QString& url) {
@@ -103,8 +119,8 @@ bool isAllowedOAuthUrl(const QString& url) {
 
 bool isPaymentCheckoutUrl(const QString& url) {
     const QUrl uri = parse(url);
-    return uri.isValid() &&
-           (isHostOrSubdomain(uri, QStringLiteral("polar.sh")) || isHostOrSubdomain(uri, QStringLiteral("stripe.com")));
+    return uri.isValid() && (isHostOrSubdomain(uri, QStringLiteral("polar.sh")) ||
+                             isHostOrSubdomain(uri, QStringLiteral("stripe.com")));
 }
 
 bool isMarketingLandingUrl(const QString& url) {

@@ -13,7 +13,8 @@ DesktopChromeTheme& DesktopChromeTheme::instance() {
 }
 
 void DesktopChromeTheme::apply(const std::optional<QString>& value) {
-    static const QStringList known{QStringLiteral("dark"), QStringLiteral("classic"), QStringLiteral("light")};
+    static const QStringList known{QStringLiteral("dark"), QStringLiteral("classic"),
+                                   QStringLiteral("light")};
     const QString next = value && known.contains(*value) ? *value : QStringLiteral("light");
     if (next == m_theme)
         return;
@@ -22,7 +23,9 @@ void DesktopChromeTheme::apply(const std::optional<QString>& value) {
     Q_EMIT changed();
 }
 
-QCoro::Task<> DesktopChromeTheme::syncNativeCaption() { co_await _syncNativeCaption(); }
+QCoro::Task<> DesktopChromeTheme::syncNativeCaption() {
+    co_await _syncNativeCaption();
+}
 
 QCoro::Task<> DesktopChromeTheme::_syncNativeCaption() {
     // Read the state now, so two quick changes send their own values in order.

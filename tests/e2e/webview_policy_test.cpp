@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -29,8 +30,9 @@ const bool engineEnvironment = [] {
     return true;
 }();
 
-const QString userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
-                                         "Gecko) VarnoDesktop/1.0 Chrome/131.0.0.0 Safari/537.36");
+const QString userAgent =
+    QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
+                   "Gecko) VarnoDesktop/1.0 Chrome/131.0.0.0 Safari/537.36");
 
 // A web view set up as the home screen sets it up, on the real stand-in service.
 class WebViewPolicyTest : public ::testing::Test {
@@ -48,7 +50,8 @@ protected:
         WebViewController* view = m_view.get();
         view->setJavaScriptEnabled(true);
         view->setBackgroundColor(QColor::fromRgba(0xFFF4F5F7));
-        view->addJavaScriptChannel(QStringLiteral("VarnoShell"), [this](const QString& m) { m_messages << m; });
+        view->addJavaScriptChannel(QStringLiteral("VarnoShell"),
+                                   [this](const QString& m) { m_messages << m; });
         view->setUserAgent(userAgent);
         view->setNavigationDelegate([view](const QString& url) {
             return decideNavigation(
@@ -93,7 +96,8 @@ protected:
 TEST_F(WebViewPolicyTest, MarketingLinkLandsOnTheApplication) {
     ASSERT_TRUE(open(url(QStringLiteral("/app/onboarding"))));
     js(QStringLiteral("document.getElementById('link-pricing').click()"));
-    ASSERT_TRUE(waitUntil([&] { return m_finished.contains(url(QStringLiteral("/app"))); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return m_finished.contains(url(QStringLiteral("/app"))); },
+                          std::chrono::seconds(20)));
     EXPECT_EQ(m_view->currentUrl(), url(QStringLiteral("/app")));
     EXPECT_FALSE(m_finished.contains(url(QStringLiteral("/pricing"))));
     EXPECT_TRUE(m_platform.urlLauncher.opened.isEmpty());
@@ -133,7 +137,8 @@ TEST_F(WebViewPolicyTest, ShellMessagesCountOnlyFromTheServiceAndOnlyAsText) {
 
     // Same host, other port: another origin, whose messages are dropped.
     TestHttpServer other;
-    other.on("GET", "/app/other", TestHttpServer::Response::raw(200, "text/html", R"(<!DOCTYPE html><html><body>
+    other.on("GET", "/app/other",
+             TestHttpServer::Response::raw(200, "text/html", R"(<!DOCTYPE html><html><body>
 <script>window.App = {}; VarnoShell.postMessage('logout');</script></body></html>)"));
     const qsizetype before = m_finished.size();
     await(m_view->loadRequest(QUrl(other.origin() + QStringLiteral("/app/other"))));
@@ -158,9 +163,42 @@ TEST_F(WebViewPolicyTest, CookiesCanBeSetForTheServiceAndCleared) {
     EXPECT_EQ(js(QStringLiteral("navigator.userAgent")).toString(), userAgent);
 
     await(m_view->clearCookies());
-    ASSERT_TRUE(waitUntil([&] { return !js(QStringLiteral("document.cookie")).toString().contains(QStringLiteral("qv_probe")); }));
-    EXPECT_THROW(await(m_view->setCookie(QString(), QStringLiteral("x"), Config::serviceHost(), QStringLiteral("/"))),
-                 VarnoError);
+    ASSERT_TRUE(waitUntil([&] {
+        return !js(QStringLiteral("document.cookie")).toString().contains(QStringLiteral("qv_probe"));
+    }));
+    EXPECT_THROW(
+        await(m_view->setCookie(QString(), QStringLiteral("x"), Config::serviceHost(), QStringLiteral("/"))),
+        VarnoError);
+}
+
+TEST_F(WebViewPolicyTest, SignedInApplicationListsTodaysTasksWithTheirTimes) {
+    ASSERT_TRUE(open(url(QStringLiteral("/app"))));
+    js(QStringLiteral(R"JS(
+        fetch('/api/auth/login', {method: 'POST', headers: {'Content-Type': 'application/json'},
+                                  body: JSON.stringify({email: 'demo@varno.test', password: 'demo1234'})})
+          .then(function (r) { return r.json(); })
+          .then(function (j) {
+            localStorage.setItem('quorvantile_session', JSON.stringify(
+                {userId: j.user.id, user: j.user, token: j.token, loginAt: new Date().toISOString()}));
+            window.__signedIn = true;
+          });)JS"));
+    ASSERT_TRUE(waitUntil([&] { return js(QStringLiteral("window.__signedIn === true")).toBool(); }));
+    ASSERT_TRUE(open(url(QStringLiteral("/app"))));
+    ASSERT_TRUE(waitUntil(
+        [&] { return js(QStringLiteral("document.querySelectorAll('#task-list li').length")).toInt() > 0; }));
+    const QVariantList times = js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#task-"
+                                                 "list li .time'), function (e) { return e.textContent; })"))
+                                   .toList();
+    for (const QVariant& time : times)
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$|^—$")).match(time.toString()).hasMatch())
+            << time.toString().toStdString();
+    EXPECT_TRUE(js(QStringLiteral("document.getElementById('task-error').hidden")).toBool());
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('user-name').textContent")).toString(),
+              QStringLiteral("Demo"));
+    ASSERT_TRUE(waitUntil([&] {
+        return js(QStringLiteral("document.querySelectorAll('#event-list li').length")).toInt() > 0;
+    }));
 }
 
 TEST_F(WebViewPolicyTest, TheApplicationHonoursItsContract) {
@@ -168,16 +206,19 @@ TEST_F(WebViewPolicyTest, TheApplicationHonoursItsContract) {
     EXPECT_EQ(js(QStringLiteral("document.getElementById('view-signed-out').hidden")).toBool(), false);
 
     // A signed-in session, language and fresh sign-up as the client leaves them.
-    js(QStringLiteral("localStorage.setItem('quorvantile_session', JSON.stringify({userId: '1', user: {id: '1', "
-                      "email: 'demo@varno.test', username: 'Demo', role: 'user'}, token: 'none', loginAt: "
-                      "'2026-01-01T00:00:00.000Z'})); localStorage.setItem('qv_lang', 'fr'); "
-                      "sessionStorage.setItem('qv_fresh_signup', '1');"));
+    js(QStringLiteral(
+        "localStorage.setItem('quorvantile_session', JSON.stringify({userId: '1', user: {id: '1', "
+        "email: 'demo@varno.test', username: 'Demo', role: 'user'}, token: 'none', loginAt: "
+        "'2026-01-01T00:00:00.000Z'})); localStorage.setItem('qv_lang', 'fr'); "
+        "sessionStorage.setItem('qv_fresh_signup', '1');"));
     ASSERT_TRUE(open(url(QStringLiteral("/app/onboarding"))));
-    EXPECT_EQ(js(QStringLiteral("document.getElementById('user-name').textContent")).toString(), QStringLiteral("Demo"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('user-name').textContent")).toString(),
+              QStringLiteral("Demo"));
     EXPECT_EQ(js(QStringLiteral("document.documentElement.lang")).toString(), QStringLiteral("fr"));
     EXPECT_FALSE(js(QStringLiteral("document.getElementById('view-onboarding').hidden")).toBool());
     EXPECT_FALSE(js(QStringLiteral("document.getElementById('fresh-signup').hidden")).toBool());
-    EXPECT_TRUE(js(QStringLiteral("!!document.querySelector('.sidebar-footer .sidebar-bottom-bar')")).toBool());
+    EXPECT_TRUE(
+        js(QStringLiteral("!!document.querySelector('.sidebar-footer .sidebar-bottom-bar')")).toBool());
 
     js(QStringLiteral("App.openSettingsPage('notifications')"));
     EXPECT_EQ(js(QStringLiteral("document.getElementById('settings-page').dataset.page")).toString(),
@@ -185,7 +226,8 @@ TEST_F(WebViewPolicyTest, TheApplicationHonoursItsContract) {
     js(QStringLiteral("App._nativeShellResyncOnResume(); App._nativeShellResyncOnResume();"));
     EXPECT_EQ(js(QStringLiteral("window.__varnoResyncCount")).toInt(), 2);
     js(QStringLiteral("document.getElementById('sidebar-toggle').click()"));
-    EXPECT_TRUE(js(QStringLiteral("document.querySelector('.sidebar--mini .sidebar-footer') !== null")).toBool());
+    EXPECT_TRUE(
+        js(QStringLiteral("document.querySelector('.sidebar--mini .sidebar-footer') !== null")).toBool());
     js(QStringLiteral("document.documentElement.setAttribute('data-theme', 'dark')"));
     EXPECT_EQ(js(QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
               QStringLiteral("rgb(18, 20, 26)"));

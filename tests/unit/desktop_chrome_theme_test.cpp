@@ -22,12 +22,13 @@ struct CaptionHost {
     bool fail = false;
 
     CaptionHost() {
-        MethodChannels::instance().setHandler(kChannel, [this](QString method, QVariant argument) -> QCoro::Task<QVariant> {
-            calls.append({method, argument});
-            if (fail)
-                throw VarnoError(VarnoError::Kind::Channel, "host error");
-            co_return QVariant();
-        });
+        MethodChannels::instance().setHandler(
+            kChannel, [this](QString method, QVariant argument) -> QCoro::Task<QVariant> {
+                calls.append({method, argument});
+                if (fail)
+                    throw VarnoError(VarnoError::Kind::Channel, "host error");
+                co_return QVariant();
+            });
     }
     ~CaptionHost() { MethodChannels::instance().removeHandler(kChannel); }
     bool darkAt(int i) const { return calls.at(i).second.toMap().value(QStringLiteral("dark")).toBool(); }
@@ -50,16 +51,22 @@ TEST_F(DesktopChromeThemeTest, NormalisesToTheThreeThemes) {
         const char* expected;
     };
     const Case cases[] = {
-        {QStringLiteral("dark"), "dark"},     {QStringLiteral("classic"), "classic"},
-        {QStringLiteral("light"), "light"},   {std::nullopt, "light"},
-        {QString(), "light"},                 {QStringLiteral("Dark"), "light"},
-        {QStringLiteral(" dark"), "light"},   {QStringLiteral("dark "), "light"},
+        {QStringLiteral("dark"), "dark"},
+        {QStringLiteral("classic"), "classic"},
+        {QStringLiteral("light"), "light"},
+        {std::nullopt, "light"},
+        {QString(), "light"},
+        {QStringLiteral("Dark"), "light"},
+        {QStringLiteral(" dark"), "light"},
+        {QStringLiteral("dark "), "light"},
         {QStringLiteral("midnight"), "light"},
     };
     for (const Case& c : cases) {
-        theme().apply(QStringLiteral("classic") == c.expected ? QStringLiteral("dark") : QStringLiteral("classic"));
+        theme().apply(QStringLiteral("classic") == c.expected ? QStringLiteral("dark")
+                                                              : QStringLiteral("classic"));
         theme().apply(c.value);
-        EXPECT_EQ(theme().theme(), QString::fromLatin1(c.expected)) << (c.value ? c.value->toStdString() : "<none>");
+        EXPECT_EQ(theme().theme(), QString::fromLatin1(c.expected))
+            << (c.value ? c.value->toStdString() : "<none>");
         EXPECT_EQ(theme().isDark(), QStringLiteral("dark") == c.expected);
     }
 }

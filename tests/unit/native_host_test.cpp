@@ -19,12 +19,14 @@ namespace {
 
 struct RecordingAppearance final : CaptionAppearance {
     QList<bool>* applied;
-    explicit RecordingAppearance(QList<bool>* out) : applied(out) {}
+    explicit RecordingAppearance(QList<bool>* out)
+        : applied(out) {}
     void setCaptionDark(QWidget*, bool dark) override { applied->append(dark); }
 };
 
 QVariant call(const QString& method, const QVariant& argument) {
-    return await(MethodChannels::instance().invokeMethod(QStringLiteral("varno/window_chrome"), method, argument));
+    return await(
+        MethodChannels::instance().invokeMethod(QStringLiteral("varno/window_chrome"), method, argument));
 }
 
 TEST(WindowChromeHostTest, KeepsTheCaptionStateOnlyFromWellFormedRequests) {
@@ -45,7 +47,8 @@ TEST(WindowChromeHostTest, KeepsTheCaptionStateOnlyFromWellFormedRequests) {
         {"dark", QStringLiteral("setCaptionDark"), darkOn, true},
         {"unknown method", QStringLiteral("setCaptionLight"), darkOff, true},
         {"not a map", QStringLiteral("setCaptionDark"), QVariant(false), true},
-        {"not a boolean", QStringLiteral("setCaptionDark"), QVariantMap{{QStringLiteral("dark"), QStringLiteral("no")}}, true},
+        {"not a boolean", QStringLiteral("setCaptionDark"),
+         QVariantMap{{QStringLiteral("dark"), QStringLiteral("no")}}, true},
         {"no argument", QStringLiteral("setCaptionDark"), QVariant(), true},
         {"light", QStringLiteral("setCaptionDark"), darkOff, false},
     };

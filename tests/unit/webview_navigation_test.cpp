@@ -20,7 +20,9 @@ struct NavCase {
     Effect effect;
 };
 
-const char* name(Effect e) { return e == Effect::None ? "none" : e == Effect::LoadApp ? "load app" : "external"; }
+const char* name(Effect e) {
+    return e == Effect::None ? "none" : e == Effect::LoadApp ? "load app" : "external";
+}
 
 TEST(WebViewNavigationTest, DecisionTable) {
     ServiceOriginOverride origin(QStringLiteral("https://varno.app"));
@@ -138,18 +140,20 @@ TEST_F(ProfileFolderTest, KeepsOnlySafeCharactersOfTheProfileName) {
     qputenv("LOCALAPPDATA", m_temp.path().toUtf8());
     const QString base = QDir::toNativeSeparators(m_temp.path() + QStringLiteral("/Varno/WebView2/"));
     const std::pair<const char*, const char*> cases[] = {
-        {"app", "app"}, {"a/b c", "abc"}, {"///", "app"}, {"", "app"},
+        {"app", "app"},       {"a/b c", "abc"},         {"///", "app"},           {"", "app"},
         {"../../etc", "etc"}, {"Work_2-b", "Work_2-b"}, {"prof\u00efl", "profl"},
     };
     for (const auto& [profile, folder] : cases)
-        EXPECT_EQ(_windowsWebViewUserDataFolder(QString::fromUtf8(profile)), base + QString::fromLatin1(folder))
+        EXPECT_EQ(_windowsWebViewUserDataFolder(QString::fromUtf8(profile)),
+                  base + QString::fromLatin1(folder))
             << profile;
 }
 
 TEST_F(ProfileFolderTest, WithoutLocalAppDataUsesThePerUserDataLocation) {
     qunsetenv("LOCALAPPDATA");
     const QString folder = _windowsWebViewUserDataFolder(QStringLiteral("app"));
-    const QString perUser = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    const QString perUser =
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     EXPECT_EQ(folder, QDir::toNativeSeparators(perUser + QStringLiteral("/Varno/WebView2/app")));
     EXPECT_FALSE(folder.startsWith(QDir::toNativeSeparators(QDir::tempPath())));
     qputenv("LOCALAPPDATA", "");

@@ -15,7 +15,9 @@ QByteArray resource(const QString& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QHttpServerResponse page(const QByteArray& html) { return QHttpServerResponse("text/html; charset=utf-8", html); }
+QHttpServerResponse page(const QByteArray& html) {
+    return QHttpServerResponse("text/html; charset=utf-8", html);
+}
 
 struct SitePage {
     const char* path;
@@ -35,16 +37,19 @@ const char* const featureTiles = R"(<div class="grid">
 const SitePage sitePages[] = {
     {"/", "The intelligent agenda", "Varno", "Your day, planned for you",
      "Varno turns your tasks and your calendar into one calm plan for today.", featureTiles},
-    {"/features", "Features", "Features", "Everything your day needs", "Tasks, events and reminders in one place.",
-     featureTiles},
-    {"/pricing", "Pricing", "Pricing", "Simple pricing", "Start with a free trial, then choose the plan that fits.",
+    {"/features", "Features", "Features", "Everything your day needs",
+     "Tasks, events and reminders in one place.", featureTiles},
+    {"/pricing", "Pricing", "Pricing", "Simple pricing",
+     "Start with a free trial, then choose the plan that fits.",
      R"(<div class="grid"><div class="tile"><h3>Free trial</h3><p>Every feature for 14 days.</p></div>
 <div class="tile"><h3>Pro</h3><p>Unlimited tasks and calendar sync.</p><p><a href="https://buy.stripe.com/test_varno">Buy Pro</a></p></div></div>)"},
-    {"/about", "About", "About", "Made for focused people", "Varno is a small team building a kinder agenda.", ""},
+    {"/about", "About", "About", "Made for focused people", "Varno is a small team building a kinder agenda.",
+     ""},
     {"/blog", "Blog", "Blog", "Notes from the team", "Ideas about planning, focus and rest.",
      R"(<ul><li><a href="/blog/first-week">Your first week with Varno</a></li></ul>)"},
     {"/blog/first-week", "Your first week with Varno", "Blog", "Your first week with Varno",
-     "Seven small steps to a plan you trust.", "<p>Start with three tasks a day and give each one a time.</p>"},
+     "Seven small steps to a plan you trust.",
+     "<p>Start with three tasks a day and give each one a time.</p>"},
     {"/compare", "Compare", "Compare", "How Varno compares", "A planner that plans, not just a list.", ""},
     {"/adhd-varno", "Varno for ADHD", "Use cases", "A planner that keeps up with you",
      "Gentle structure, clear next steps, reminders that arrive on time.", ""},
@@ -82,13 +87,15 @@ const std::pair<const char*, const char*> staticFiles[] = {
 void registerWebRoutes(QHttpServer& server, DevState&) {
     for (const SitePage& p : sitePages) {
         const QByteArray html = sitePage(p);
-        server.route(QString::fromLatin1(p.path), QHttpServerRequest::Method::Get, [html] { return page(html); });
+        server.route(QString::fromLatin1(p.path), QHttpServerRequest::Method::Get,
+                     [html] { return page(html); });
     }
 
     // One page for the whole application; it picks its view from the path.
     const QByteArray app = resource(QStringLiteral("app.html"));
     server.route(QStringLiteral("/app"), QHttpServerRequest::Method::Get, [app] { return page(app); });
-    server.route(QStringLiteral("/app/<arg>"), QHttpServerRequest::Method::Get, [app](const QUrl&) { return page(app); });
+    server.route(QStringLiteral("/app/<arg>"), QHttpServerRequest::Method::Get,
+                 [app](const QUrl&) { return page(app); });
 
     for (const auto& [name, type] : staticFiles) {
         const QByteArray body = resource(QString::fromLatin1(name));

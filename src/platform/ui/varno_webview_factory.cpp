@@ -17,7 +17,9 @@ WebViewFactory& installedFactory() {
 
 } // namespace
 
-void setWebViewFactory(WebViewFactory factory) { installedFactory() = std::move(factory); }
+void setWebViewFactory(WebViewFactory factory) {
+    installedFactory() = std::move(factory);
+}
 
 QString _windowsWebViewUserDataFolder(const QString& profile) {
     static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9_-]"));

@@ -3,8 +3,8 @@
 #include "core/config.h"
 #include "core/errors.h"
 
-#include <QCoroSignal>
 #include <QContextMenuEvent>
+#include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -41,7 +41,9 @@ QWebEngineProfile* profileFor(const QString& folder) {
     if (QWebEngineProfile* existing = profiles.value(key))
         return existing;
     const QString storageName =
-        QStringLiteral("varno-") + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        QStringLiteral("varno-") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     auto* profile = new QWebEngineProfile(storageName, QCoreApplication::instance());
     profile->setPersistentStoragePath(key);
     profile->setCachePath(QDir(key).filePath(QStringLiteral("Cache")));
@@ -76,7 +78,8 @@ QString channelScript(const QStringList& names) {
     const QString namesJson =
         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
     return QStringLiteral("(function () {\n") + QString::fromUtf8(library.readAll()) + QStringLiteral(R"JS(
-var names = )JS") + namesJson + QStringLiteral(R"JS(;
+var names = )JS") +
+           namesJson + QStringLiteral(R"JS(;
 var objects = null;
 var queues = {};
 names.forEach(function (name) {
@@ -120,8 +123,13 @@ if (!connect()) {
 class ShellChannelObject : public QObject {
     Q_OBJECT
 public:
-    ShellChannelObject(WebEngineController* owner, QString name) : QObject(owner), m_owner(owner), m_name(std::move(name)) {}
-    Q_INVOKABLE void postMessage(const QJsonValue& message) { m_owner->deliverMessage(m_name, message.toVariant()); }
+    ShellChannelObject(WebEngineController* owner, QString name)
+        : QObject(owner)
+        , m_owner(owner)
+        , m_name(std::move(name)) {}
+    Q_INVOKABLE void postMessage(const QJsonValue& message) {
+        m_owner->deliverMessage(m_name, message.toVariant());
+    }
 
 private:
     WebEngineController* m_owner;
@@ -132,7 +140,8 @@ class WebEnginePage final : public QWebEnginePage {
     Q_OBJECT
 public:
     WebEnginePage(QWebEngineProfile* profile, WebEngineController* owner, QObject* parent)
-        : QWebEnginePage(profile, parent), m_owner(owner) {
+        : QWebEnginePage(profile, parent)
+        , m_owner(owner) {
         // New windows (target "_blank", window.open) get the same decision as a link:
         // allowed pages open in this view, the rest were handed out by the policy.
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
@@ -167,7 +176,9 @@ protected:
             return;
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        const auto add = [&](QWebEnginePage::WebAction action) { menu->addAction(page()->action(action)); };
+        const auto add = [&](QWebEnginePage::WebAction action) {
+            menu->addAction(page()->action(action));
+        };
         if (request->isContentEditable()) {
             add(QWebEnginePage::Undo);
             add(QWebEnginePage::Redo);
@@ -206,8 +217,11 @@ Q_SIGNALS:
 } // namespace
 
 WebEngineController::WebEngineController(const QString& userDataFolder, QObject* parent)
-    : WebViewController(parent), m_profile(profileFor(userDataFolder)), m_view(new WebView()),
-      m_page(new WebEnginePage(m_profile, this, m_view)), m_channel(new QWebChannel(m_page)) {
+    : WebViewController(parent)
+    , m_profile(profileFor(userDataFolder))
+    , m_view(new WebView())
+    , m_page(new WebEnginePage(m_profile, this, m_view))
+    , m_channel(new QWebChannel(m_page)) {
     m_view->setPage(m_page);
     m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
     m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -219,13 +233,17 @@ WebEngineController::~WebEngineController() {
     delete m_view.data();
 }
 
-QWidget* WebEngineController::widget() { return m_view; }
+QWidget* WebEngineController::widget() {
+    return m_view;
+}
 
 void WebEngineController::setJavaScriptEnabled(bool enabled) {
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
 }
 
-void WebEngineController::setBackgroundColor(const QColor& color) { m_page->setBackgroundColor(color); }
+void WebEngineController::setBackgroundColor(const QColor& color) {
+    m_page->setBackgroundColor(color);
+}
 
 void WebEngineController::addJavaScriptChannel(const QString& name, MessageHandler handler) {
     if (!m_messageHandlers.contains(name))
@@ -244,13 +262,21 @@ void WebEngineController::addJavaScriptChannel(const QString& name, MessageHandl
     scripts.insert(script);
 }
 
-void WebEngineController::setUserAgent(const QString& userAgent) { m_profile->setHttpUserAgent(userAgent); }
+void WebEngineController::setUserAgent(const QString& userAgent) {
+    m_profile->setHttpUserAgent(userAgent);
+}
 
-void WebEngineController::setNavigationDelegate(NavigationDelegate delegate) { m_delegate = std::move(delegate); }
+void WebEngineController::setNavigationDelegate(NavigationDelegate delegate) {
+    m_delegate = std::move(delegate);
+}
 
-void WebEngineController::setPageFinishedHandler(UrlHandler handler) { m_pageFinished = std::move(handler); }
+void WebEngineController::setPageFinishedHandler(UrlHandler handler) {
+    m_pageFinished = std::move(handler);
+}
 
-void WebEngineController::setWebResourceErrorHandler(UrlHandler handler) { m_resourceError = std::move(handler); }
+void WebEngineController::setWebResourceErrorHandler(UrlHandler handler) {
+    m_resourceError = std::move(handler);
+}
 
 QCoro::Task<> WebEngineController::loadRequest(QUrl url) {
     // The delegate may ask for a load while the engine waits for its decision; the engine
@@ -285,7 +311,9 @@ QCoro::Task<> WebEngineController::reload() {
     co_return;
 }
 
-QString WebEngineController::currentUrl() const { return m_page->url().toString(QUrl::FullyEncoded); }
+QString WebEngineController::currentUrl() const {
+    return m_page->url().toString(QUrl::FullyEncoded);
+}
 
 QCoro::Task<> WebEngineController::clearCookies() {
     // Queued on the store in order, so a cookie set after this survives it.

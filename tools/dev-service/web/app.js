@@ -84,10 +84,12 @@
         item(list, timeOf(t), String(t.title || 'Untitled task'), (typeof minutes === 'number' ? minutes : 30) + ' min', closed);
       });
       $('task-count').textContent = tasks.length + (tasks.length === 1 ? ' task' : ' tasks');
+      $('task-count').hidden = false;
       $('task-empty').hidden = tasks.length > 0;
       $('task-error').hidden = true;
     }).catch(function () {
       $('task-error').hidden = false;
+      $('task-count').hidden = true;
     });
   }
 
