@@ -139,16 +139,18 @@ TEST_F(WebViewPolicyTest, ShellMessagesCountOnlyFromTheServiceAndOnlyAsText) {
     TestHttpServer other;
     other.on("GET", "/app/other",
              TestHttpServer::Response::raw(200, "text/html", R"(<!DOCTYPE html><html><body>
-<script>window.App = {}; VarnoShell.postMessage('logout');</script></body></html>)"));
+<script>window.early = typeof VarnoShell.postMessage; VarnoShell.postMessage('logout');</script></body></html>)"));
     const qsizetype before = m_finished.size();
     await(m_view->loadRequest(QUrl(other.origin() + QStringLiteral("/app/other"))));
     ASSERT_TRUE(waitUntil([&] { return m_finished.size() > before; }, std::chrono::seconds(20)));
     ASSERT_EQ(m_view->currentUrl(), other.origin() + QStringLiteral("/app/other"));
+    // The channel is there for the page's first script already.
+    EXPECT_EQ(js(QStringLiteral("window.early")).toString(), QStringLiteral("function"));
     js(QStringLiteral("VarnoShell.postMessage('desktop-update')"));
     spin(std::chrono::milliseconds(800));
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("logout")});
 
-    // Back on the service, a message posted from the first line of the document arrives.
+    // Back on the service, messages arrive again.
     ASSERT_TRUE(open(url(QStringLiteral("/app"))));
     js(QStringLiteral("VarnoShell.postMessage('desktop-update')"));
     ASSERT_TRUE(waitUntil([&] { return m_messages.size() == 2; }));
