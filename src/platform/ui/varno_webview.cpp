@@ -38,9 +38,13 @@ QCoro::Task<bool> setVarnoSessionCookie(WebViewController& controller, QString t
     co_await clearCookiesQuietly(controller);
     if (!view)
         co_return false;
+    // Named before the wait: GCC 12 mishandles temporaries inside a co_await expression.
+    const QString name = QStringLiteral("qv_session");
+    const QString value = encodeUriComponent(token);
+    const QString domain = Config::serviceHost();
+    const QString path = QStringLiteral("/");
     try {
-        co_await view->setCookie(QStringLiteral("qv_session"), encodeUriComponent(token), Config::serviceHost(),
-                                 QStringLiteral("/"));
+        co_await view->setCookie(name, value, domain, path);
     } catch (...) {
         co_return false;
     }

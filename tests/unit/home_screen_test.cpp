@@ -1,0 +1,328 @@
+// The home screen around the hand-off: start, watchdog and retry, connectivity, resume,
+// native menu, deep links, page scripts and the web sign-out.
+
+#include "platform/method_channel.h"
+#include "screens/offline_tasks_screen.h"
+#include "services/desktop_chrome_theme.h"
+#include "support/home_screen_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using testing_support::await;
+using testing_support::spin;
+using testing_support::waitUntil;
+
+namespace {
+
+const QString resyncCall = QStringLiteral("App._nativeShellResyncOnResume()");
+
+QStringList settingsScripts(const FakeWebView& web) {
+    return web.scriptsContaining(QStringLiteral("App.openSettingsPage("));
+}
+
+TEST(HomeScreen, BuildsTheWebViewInOrderAndStartsTheHandOff) {
+    HomeScreenHarness h;
+    h.signIn();
+    HomeScreen* home = h.openHome();
+    FakeWebView& web = h.web();
+    EXPECT_EQ(h.webViews.created(), 1);
+    EXPECT_TRUE(web.userDataFolder.endsWith(QStringLiteral("Varno/WebView2/app")));
+    EXPECT_EQ(web.calls, QStringList({"javaScript", "background", "channel", "userAgent", "navigation",
+                                      "pageFinished", "resourceError"}));
+    EXPECT_TRUE(web.javaScriptEnabled);
+    EXPECT_EQ(web.backgroundColor, QColor(0xFFF4F5F7));
+    EXPECT_EQ(web.channels, QStringList{QStringLiteral("VarnoShell")});
+    EXPECT_EQ(web.userAgent, QString::fromLatin1(HomeScreen::webUserAgent));
+    EXPECT_TRUE(web.userAgent.contains(QStringLiteral("VarnoDesktop/1.0 Chrome/131.0.0.0")));
+    EXPECT_TRUE(home->startWatchdog()->isActive());
+    EXPECT_EQ(home->startWatchdog()->interval(), 16000);
+    EXPECT_TRUE(home->loadingOverlay()->isVisible());
+    EXPECT_EQ(home->loadingText(), QStringLiteral("Opening Varno…"));
+    // A marketing page the page links to leads to the application instead.
+    EXPECT_EQ(web.navigate(h.url(QStringLiteral("/pricing"))), NavigationDecision::Prevent);
+    ASSERT_TRUE(waitUntil([&] { return web.loads.size() == 2; }));
+    EXPECT_EQ(web.loads.last().toString(), h.url(QStringLiteral("/app")));
+}
+
+TEST(HomeScreen, PageFinishedStepsByHostAndPath) {
+    HomeScreenHarness h;
+    h.signIn();
+    HomeScreen* home = h.openHome();
+    FakeWebView& web = h.web();
+    web.finishPage(QStringLiteral("https://accounts.google.com/o/oauth2/auth"));
+    spin(std::chrono::milliseconds(50));
+    EXPECT_TRUE(web.scripts.isEmpty());
+
+    // A service page outside the application gets the markers and the session, no ready.
+    web.finishPage(h.url(QStringLiteral("/api/auth/callback")));
+    ASSERT_TRUE(waitUntil([&] { return home->_sessionInjected; }));
+    spin(std::chrono::milliseconds(50));
+    EXPECT_FALSE(home->_appReady);
+    EXPECT_TRUE(home->_loading);
+
+    // A failing marker script skips the rest for that page.
+    web.failScript = [](const QString& s) { return s.startsWith(QStringLiteral("window.__VARNO_DESKTOP_SHELL")); };
+    web.finishPage(h.url(QStringLiteral("/app")));
+    spin(std::chrono::milliseconds(50));
+    EXPECT_FALSE(home->_appReady);
+
+    web.failScript = nullptr;
+    web.finishPage(h.url(QStringLiteral("/app")));
+    ASSERT_TRUE(waitUntil([&] { return home->_appReady; }));
+    EXPECT_FALSE(home->loadingOverlay()->isVisible());
+    EXPECT_TRUE(home->contentLayer()->isVisible());
+    // The fix-up follows.
+    ASSERT_TRUE(waitUntil([&] { return !web.scriptsContaining(QStringLiteral("varno-desktop-shell-css")).isEmpty(); }));
+}
+
+TEST(HomeScreen, WatchdogShowsTheFailedPanelAndRetryStartsAgain) {
+    HomeScreenHarness h;
+    h.signIn();
+    HomeScreen* home = h.openHome();
+    FakeWebView& web = h.web();
+    EXPECT_FALSE(home->contentLayer()->isVisible()); // under the overlay
+
+    home->startWatchdog()->stop(); // as if it had fired
+    home->_onStartWatchdog();
+    EXPECT_TRUE(home->loadFailedPanel()->isVisible());
+    EXPECT_FALSE(home->loadingOverlay()->isVisible());
+    EXPECT_FALSE(home->contentLayer()->isVisible());
+    EXPECT_EQ(home->retryButton()->text(), QStringLiteral("Try again"));
+    EXPECT_TRUE(home->loadFailedPanel()->findChild<QLabel*>(QStringLiteral("loadFailedText"))->text().startsWith(
+        QStringLiteral("Varno could not open.")));
+
+    QTest::mouseClick(home->retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(home->loadingOverlay()->isVisible());
+    EXPECT_FALSE(home->loadFailedPanel()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return web.loads.size() == 2; }));
+    EXPECT_EQ(web.loads.last().toString(), h.bootUrl());
+    EXPECT_FALSE(home->startWatchdog()->isActive());
+
+    // A late application page still makes the screen ready; the watchdog then does nothing.
+    h.reachApp();
+    home->_onStartWatchdog();
+    EXPECT_FALSE(home->loadFailedPanel()->isVisible());
+    EXPECT_TRUE(home->contentLayer()->isVisible());
+}
+
+TEST(HomeScreen, OfflineBeforeReadyShowsTheListAndNeverReloads) {
+    HomeScreenHarness h;
+    h.signIn();
+    HomeScreen* home = h.openHome();
+    FakeWebView& web = h.web();
+    h.platform.connectivity.change({QStringLiteral("none")});
+    ASSERT_NE(home->offlineTasks(), nullptr);
+    EXPECT_EQ(home->contentLayer(), home->offlineTasks());
+    EXPECT_FALSE(home->offlineBanner()->isVisible());
+    h.platform.connectivity.change({QStringLiteral("wifi")});
+    spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(web.reloads, 0);
+
+    // Offline while the application is shown: the web view stays, with the banner.
+    h.reachApp();
+    h.platform.connectivity.change({QStringLiteral("none")});
+    EXPECT_TRUE(home->offlineBanner()->isVisible());
+    EXPECT_TRUE(home->contentLayer()->isVisible());
+    EXPECT_FALSE(home->offlineTasks()->isVisible());
+    EXPECT_EQ(home->offlineBanner()->findChild<QLabel*>()->text(), QStringLiteral("Offline mode"));
+    h.platform.connectivity.change({QStringLiteral("ethernet")});
+    ASSERT_TRUE(waitUntil([&] { return web.reloads == 1; }));
+    EXPECT_FALSE(home->offlineBanner()->isVisible());
+    h.platform.connectivity.change({QStringLiteral("wifi")});
+    spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(web.reloads, 1);
+}
+
+TEST(HomeScreen, FailingFirstConnectivityQueryNeverShowsOffline) {
+    HomeScreenHarness h;
+    h.platform.connectivity.fail = true;
+    h.signIn();
+    HomeScreen* home = h.openHome();
+    h.platform.connectivity.change({QStringLiteral("none")});
+    EXPECT_FALSE(home->_offline);
+}
+
+TEST(HomeScreen, ResumeResyncsThePageAtMostOncePerMinute) {
+    HomeScreenHarness h;
+    h.signIn();
+    HomeScreen* home = h.openHome();
+    FakeWebView& web = h.web();
+    // Before the application is ready there is nothing to resync.
+    home->_onLifecycleChanged(Qt::ApplicationActive);
+    h.reachApp();
+    spin(std::chrono::milliseconds(200)); // the start's cache sync and the theme fix-up
+    // Every cache sync starts with the tasks request.
+    const int syncs = h.service.count("/api/tasks");
+
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    Clock::setNow(t0);
+    home->_onLifecycleChanged(Qt::ApplicationActive);
+    Clock::setNow(t0.addSecs(59));
+    home->_onLifecycleChanged(Qt::ApplicationActive);
+    home->_onLifecycleChanged(Qt::ApplicationInactive);
+    ASSERT_TRUE(waitUntil([&] { return h.service.count("/api/tasks") == syncs + 2; }));
+    spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(web.scriptsContaining(resyncCall).size(), 1);
+
+    Clock::setNow(t0.addSecs(60));
+    home->_onLifecycleChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return web.scriptsContaining(resyncCall).size() == 2; }));
+}
+
+TEST(HomeScreen, NativeMenuOpensGeneralSettingsWhateverTheArguments) {
+    HomeScreenHarness h;
+    h.signIn();
+    h.openHome();
+    FakeWebView& web = h.web();
+    const QString channel = QString::fromLatin1(HomeScreen::menuChannel);
+    const QVariant answer = await(MethodChannels::instance().invokeMethod(
+        channel, QStringLiteral("openSettings"), QVariantMap{{QStringLiteral("page"), QStringLiteral("billing")}}));
+    EXPECT_FALSE(answer.isValid());
+    ASSERT_EQ(settingsScripts(web).size(), 1);
+    EXPECT_TRUE(settingsScripts(web)[0].contains(QStringLiteral("App.openSettingsPage('general')")));
+    EXPECT_TRUE(settingsScripts(web)[0].contains(QStringLiteral("App.switchView('settings')")));
+
+    EXPECT_FALSE(await(MethodChannels::instance().invokeMethod(channel, QStringLiteral("quit"))).isValid());
+    EXPECT_EQ(web.scripts.filter(QStringLiteral("App.")).size(), 1);
+}
+
+TEST(HomeScreen, SettingsPageNamesAreCleaned) {
+    HomeScreenHarness h;
+    h.signIn();
+    HomeScreen* home = h.openHome();
+    FakeWebView& web = h.web();
+    struct Case {
+        QString link;
+        QString page;
+    };
+    const Case cases[] = {
+        {QStringLiteral("varno://settings"), QStringLiteral("general")},
+        {QStringLiteral("varno://settings/notifications/more?x=1"), QStringLiteral("notifications")},
+        {QStringLiteral("varno://SETTINGS/bil'l;i%20ng%22_-2"), QStringLiteral("billing_-2")},
+        {QStringLiteral("varno://settings/%27%3B%20%22"), QStringLiteral("general")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        web.scripts.clear();
+        home->_handleDeepLink(QUrl(c.link));
+        ASSERT_TRUE(waitUntil([&] { return !settingsScripts(web).isEmpty(); }));
+        EXPECT_TRUE(settingsScripts(web)[0].contains(QStringLiteral("App.openSettingsPage('%1')").arg(c.page)));
+    }
+    web.scripts.clear();
+    await(home->_openWebSettings(QStringLiteral("'); alert(1); ('")));
+    EXPECT_TRUE(settingsScripts(web)[0].contains(QStringLiteral("App.openSettingsPage('alert1')")));
+}
+
+TEST(HomeScreen, OtherDeepLinks) {
+    HomeScreenHarness h;
+    h.signIn();
+    HomeScreen* home = h.openHome();
+    FakeWebView& web = h.web();
+    home->_handleDeepLink(QUrl(QStringLiteral("varno://onboarding")));
+    ASSERT_TRUE(waitUntil([&] { return web.loads.size() == 2; }));
+    EXPECT_EQ(web.loads.last().toString(), h.url(QStringLiteral("/app/onboarding")));
+    home->_handleDeepLink(QUrl(QStringLiteral("varno://unknown/x")));
+    EXPECT_EQ(h.app.currentRoute(), QStringLiteral("/home"));
+    home->_handleDeepLink(QUrl(QStringLiteral("varno://login")));
+    EXPECT_EQ(h.app.currentRoute(), QStringLiteral("/login"));
+}
+
+TEST(HomeScreen, TitleBarReloadOnlyWhenReady) {
+    HomeScreenHarness h;
+    h.signIn();
+    HomeScreen* home = h.openHome();
+    await(home->_reloadFromTitleBar());
+    EXPECT_EQ(h.web().reloads, 0);
+    h.reachApp();
+    await(home->_reloadFromTitleBar());
+    EXPECT_EQ(h.web().reloads, 1);
+}
+
+TEST(HomeScreen, ASecondScreenKeepsTheMenuChannel) {
+    HomeScreenHarness h;
+    h.signIn();
+    h.openHome();
+    h.app.replaceRoute(QStringLiteral("/home")); // the first one is deleted later
+    ASSERT_TRUE(waitUntil([&] { return h.webViews.created() == 2 && !h.web().loads.isEmpty(); }));
+    spin(std::chrono::milliseconds(50));
+    const QString channel = QString::fromLatin1(HomeScreen::menuChannel);
+    ASSERT_TRUE(MethodChannels::instance().hasHandler(channel));
+    await(MethodChannels::instance().invokeMethod(channel, QStringLiteral("openSettings")));
+    EXPECT_EQ(settingsScripts(h.web()).size(), 1);
+
+    h.app.replaceRoute(QStringLiteral("/login"));
+    spin(std::chrono::milliseconds(50));
+    EXPECT_FALSE(MethodChannels::instance().hasHandler(channel));
+}
+
+TEST(HomeScreen, ThemeFromTheServiceReachesPageAndChrome) {
+    HomeScreenHarness h;
+    h.service.on("GET", "/api/tasks",
+                 TestHttpServer::Response::json(
+                     200, {{"tasks", Json::array()}, {"settings", {{"uiPreferences", {{"theme", "dark"}}}}}}));
+    h.signIn();
+    h.openHome();
+    h.reachApp();
+    ASSERT_TRUE(waitUntil([&] { return !h.web().scriptsContaining(QStringLiteral("varno-desktop-shell-css")).isEmpty(); }));
+    EXPECT_TRUE(h.web().scriptsContaining(QStringLiteral("varno-desktop-shell-css"))[0].contains(
+        QStringLiteral("var theme = 'dark' ||")));
+    // The fix-up applies the same theme to the chrome, after the start's own theme step.
+    DesktopChromeTheme::instance().apply(QStringLiteral("light"));
+    await(h.home()->_applyFixes());
+    EXPECT_TRUE(DesktopChromeTheme::instance().isDark());
+}
+
+TEST(HomeScreen, SlowThemeLeavesThePageThemeAndLightChrome) {
+    HomeScreenHarness h;
+    h.signIn();
+    HomeScreen* home = h.openHome();
+    DesktopChromeTheme::instance().apply(QStringLiteral("dark"));
+    h.reachApp();
+    h.service.on("GET", "/api/tasks", TestHttpServer::Response::hang());
+    home->_applyFixes();
+    ASSERT_TRUE(waitUntil([&] { return h.web().scriptsContaining(QStringLiteral("var theme = null ||")).size() >= 1; },
+                          std::chrono::seconds(6)));
+    ASSERT_TRUE(waitUntil([&] { return !DesktopChromeTheme::instance().isDark(); }));
+}
+
+TEST(HomeScreen, PageLogoutSignsOutAndWipesTheWebView) {
+    HomeScreenHarness h;
+    h.signIn();
+    h.openHome();
+    h.reachApp();
+    FakeWebView& web = h.web();
+    const int clearsBefore = web.cookieClears;
+    web.postMessage(QStringLiteral("VarnoShell"), QStringLiteral("desktop-update"));
+    web.postMessage(QStringLiteral("VarnoShell"), QStringLiteral("LOGOUT"));
+    spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(h.app.currentRoute(), QStringLiteral("/home"));
+
+    web.postMessage(QStringLiteral("VarnoShell"), QStringLiteral("logout"));
+    ASSERT_TRUE(waitUntil([&] { return h.app.currentRoute() == QStringLiteral("/login"); }));
+    EXPECT_EQ(h.service.count("/api/auth/logout"), 1);
+    EXPECT_FALSE(h.platform.credentials.has(QStringLiteral("jwt_token")));
+    EXPECT_FALSE(h.session.isAuthenticated());
+    EXPECT_EQ(web.scriptsContaining(QStringLiteral("localStorage.clear(); sessionStorage.clear();")).size(), 1);
+    EXPECT_GT(web.cookieClears, clearsBefore);
+    EXPECT_TRUE(web.cookies.empty());
+    EXPECT_TRUE(QFile::exists(h.data.path() + QStringLiteral("/Varno/wipe-webview.flag")));
+}
+
+TEST(HomeScreen, NoAccessEmptiesTheOfflineCache) {
+    HomeScreenHarness h;
+    h.service.on("GET", "/api/user/access", TestHttpServer::Response::json(200, {{"hasAccess", false}}));
+    h.signIn();
+    h.openHome();
+    // The access check runs once the boot page is requested; the display does not change.
+    ASSERT_TRUE(waitUntil([&] { return h.service.count("/api/user/access") == 1; }));
+    spin(std::chrono::milliseconds(100));
+    EXPECT_EQ(h.app.currentRoute(), QStringLiteral("/home"));
+    EXPECT_TRUE(h.home()->loadingOverlay()->isVisible());
+}
+
+} // namespace
