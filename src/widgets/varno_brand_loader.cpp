@@ -116,7 +116,7 @@ void VarnoProgressRing::paintEvent(QPaintEvent*) {
     const qreal inset = m_strokeWidth / 2 + 0.5;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     // The arc grows and shrinks while the whole ring turns.
-    const qreal sweep = 24 + 246 * qPow(qSin(M_PI * m_phase), 2);
+    const qreal sweep = 70 + 200 * qPow(qSin(M_PI * m_phase), 2);
     const qreal start = -360 * m_phase * 1.5 - sweep * 0.5;
     painter.drawArc(box, int(start * 16), int(-sweep * 16));
 }
