@@ -9,9 +9,33 @@
 #include <system_error>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 [[noreturn]] void storeFailure(const char* what) { throw VarnoError(VarnoError::Kind::Store, what); }
+
+// Reads never fail: a key too long to be stored is simply not there.
+std::optional<boxframe::KeyId> lookupKey(const QString& key) {
+    try {
+        return boxframe::textKey(key);
+    } catch (const VarnoError&) {
+        return std::nullopt;
+    }
+}
+
+// The compaction file must be on disk before it replaces the data file.
+bool syncToDisk(QFile& file) {
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
 
 std::unique_ptr<QFile> plainFile(const QString& path) { return std::make_unique<QFile>(path); }
 
@@ -101,11 +125,15 @@ void Box::openDataFile() {
 }
 
 std::optional<QString> Box::value(const QString& key) const {
-    const auto it = m_entries.constFind(boxframe::textKey(key));
+    const auto id = lookupKey(key);
+    const auto it = id ? m_entries.constFind(*id) : m_entries.cend();
     return it == m_entries.cend() ? std::nullopt : it->text;
 }
 
-bool Box::contains(const QString& key) const { return m_entries.contains(boxframe::textKey(key)); }
+bool Box::contains(const QString& key) const {
+    const auto id = lookupKey(key);
+    return id && m_entries.contains(*id);
+}
 
 void Box::write(const QString& key, const QString& text) {
     const boxframe::KeyId id = boxframe::textKey(key);
@@ -186,7 +214,7 @@ bool Box::compact() {
     {
         auto out = m_files(compaction);
         const bool written = out->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, ownerOnly) &&
-                             out->write(frames) == frames.size() && out->flush();
+                             out->write(frames) == frames.size() && out->flush() && syncToDisk(*out);
         if (!written) {
             out->close();
             QFile::remove(compaction);

@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include <QFile>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -36,7 +38,7 @@ BoxLock::~BoxLock() {
 #else
 
 BoxLock::BoxLock(const QString& path) {
-    const QByteArray native = path.toLocal8Bit();
+    const QByteArray native = QFile::encodeName(path);
     m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd < 0)
         throw VarnoError(VarnoError::Kind::Store, "box lock file cannot be opened");

@@ -403,6 +403,35 @@ TEST_F(BoxStoreTest, WriteFailingMidFrameKeepsOldValueAndACleanFile) {
     EXPECT_EQ(again->value("cached_at"), QStringLiteral("later"));
 }
 
+TEST_F(BoxStoreTest, FailedCompactionLeavesTheBoxAsItWas) {
+    qint64 budget = -1;
+    auto files = [&budget](const QString& path) -> std::unique_ptr<QFile> {
+        return std::make_unique<FailingFile>(path, &budget);
+    };
+    auto box = open(key, files);
+    box->write("b", "kept");
+    for (int i = 0; i < 61; ++i)
+        box->write("a", QStringLiteral("a%1").arg(i));
+    ASSERT_EQ(box->superseded(), 60);
+    const qint64 before = fileBytes().size();
+
+    // The 61st superseded frame is written in full (43 bytes); the compaction file is not.
+    budget = 43;
+    box->write("a", "final a");
+    EXPECT_EQ(box->superseded(), 61);
+    EXPECT_EQ(fileBytes().size(), before + 43);
+    EXPECT_FALSE(QFile::exists(compactionFile()));
+
+    budget = -1;
+    box->write("c", "after"); // the next write compacts
+    EXPECT_EQ(box->superseded(), 0);
+    box.reset();
+    auto again = open();
+    EXPECT_EQ(again->value("a"), QStringLiteral("final a"));
+    EXPECT_EQ(again->value("b"), QStringLiteral("kept"));
+    EXPECT_EQ(again->value("c"), QStringLiteral("after"));
+}
+
 TEST_F(BoxStoreTest, DeletingFilesRemovesTheWholeSet) {
     open()->write("a", "1");
     writeFile(compactionFile(), "x");
