@@ -603,6 +603,8 @@ void LoginScreen::rebuild() {
                               .arg(lead.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")),
                                    link.toHtmlEscaped()));
     m_switchLine->setAccessibleName(lead + link);
+    // A push button sizes itself by its own (empty) text; the line must fit its label.
+    m_switchLine->setMinimumSize(m_switchLine->layout()->sizeHint());
     m_privacy->setText(t("privacy"));
     m_termsLink->setText(t("terms"));
 
