@@ -62,7 +62,8 @@ BENCHMARK(BM_TodayTasksMemoised)->Unit(benchmark::kMicrosecond);
 
 void BM_TodayTasksDecodedEachTime(benchmark::State& state) {
     for (auto _ : state) {
-        const auto text = BoxStore::instance().box(QString::fromLatin1(OfflineCache::tasksBox))->value("all_tasks");
+        const auto text =
+            BoxStore::instance().box(QString::fromLatin1(OfflineCache::tasksBox))->value("all_tasks");
         const Json tasks = Json::parse(text->toStdString());
         const QString today = records::today();
         Json result = Json::array();

@@ -17,7 +17,9 @@
 
 namespace {
 
-[[noreturn]] void storeFailure(const char* what) { throw VarnoError(VarnoError::Kind::Store, what); }
+[[noreturn]] void storeFailure(const char* what) {
+    throw VarnoError(VarnoError::Kind::Store, what);
+}
 
 // Reads never fail: a key too long to be stored is simply not there.
 std::optional<boxframe::KeyId> lookupKey(const QString& key) {
@@ -37,7 +39,9 @@ bool syncToDisk(QFile& file) {
 #endif
 }
 
-std::unique_ptr<QFile> plainFile(const QString& path) { return std::make_unique<QFile>(path); }
+std::unique_ptr<QFile> plainFile(const QString& path) {
+    return std::make_unique<QFile>(path);
+}
 
 constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -213,8 +217,9 @@ bool Box::compact() {
     const QString compaction = compactionPath(m_folder, m_name);
     {
         auto out = m_files(compaction);
-        const bool written = out->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, ownerOnly) &&
-                             out->write(frames) == frames.size() && out->flush() && syncToDisk(*out);
+        const bool written =
+            out->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, ownerOnly) &&
+            out->write(frames) == frames.size() && out->flush() && syncToDisk(*out);
         if (!written) {
             out->close();
             QFile::remove(compaction);

@@ -61,7 +61,8 @@ private:
     Box(QString folder, QString name, BoxCipher cipher, FileFactory files, std::unique_ptr<BoxLock> lock);
 
     void openDataFile();
-    void append(const boxframe::KeyId& key, const QByteArray& frame, std::optional<QString> text, bool deletion);
+    void append(const boxframe::KeyId& key, const QByteArray& frame, std::optional<QString> text,
+                bool deletion);
     void rollBack();
     void compactIfDue();
     bool compact();

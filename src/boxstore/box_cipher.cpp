@@ -21,7 +21,9 @@ const unsigned char* bytes(const QByteArray& data) {
     return reinterpret_cast<const unsigned char*>(data.constData());
 }
 
-[[noreturn]] void cryptoFailure(const char* what) { throw VarnoError(VarnoError::Kind::Store, what); }
+[[noreturn]] void cryptoFailure(const char* what) {
+    throw VarnoError(VarnoError::Kind::Store, what);
+}
 
 } // namespace
 
@@ -35,7 +37,9 @@ BoxCipher::BoxCipher(const QByteArray& key) {
     OPENSSL_cleanse(digest, sizeof digest);
 }
 
-BoxCipher::~BoxCipher() { OPENSSL_cleanse(m_key.data(), m_key.size()); }
+BoxCipher::~BoxCipher() {
+    OPENSSL_cleanse(m_key.data(), m_key.size());
+}
 
 QByteArray BoxCipher::encrypt(const QByteArray& plain) const {
     const QByteArray iv = secureRandom(ivSize);

@@ -10,7 +10,9 @@ namespace boxframe {
 
 namespace {
 
-[[noreturn]] void undecodable(const char* what) { throw VarnoError(VarnoError::Kind::Store, what); }
+[[noreturn]] void undecodable(const char* what) {
+    throw VarnoError(VarnoError::Kind::Store, what);
+}
 
 void appendU32(QByteArray& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8)
@@ -19,7 +21,8 @@ void appendU32(QByteArray& out, std::uint32_t value) {
 
 std::uint32_t readU32(const char* at) {
     const auto* b = reinterpret_cast<const unsigned char*>(at);
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+           std::uint32_t(b[3]) << 24;
 }
 
 std::uint32_t frameChecksum(const char* frame, std::size_t length, std::uint32_t seed) {
@@ -94,7 +97,9 @@ QByteArray encodeFrame(const KeyId& key, const QString& text, const BoxCipher& c
     return sealFrame(key, cipher.encrypt(encodeText(text)), cipher);
 }
 
-QByteArray encodeDeletion(const KeyId& key, const BoxCipher& cipher) { return sealFrame(key, {}, cipher); }
+QByteArray encodeDeletion(const KeyId& key, const BoxCipher& cipher) {
+    return sealFrame(key, {}, cipher);
+}
 
 Scan scan(const QByteArray& file, const BoxCipher& cipher) {
     Scan result;
@@ -108,7 +113,8 @@ Scan scan(const QByteArray& file, const BoxCipher& cipher) {
         if (length < minFrameSize || length > total - pos)
             break;
         const char* frame = data + pos;
-        if (frameChecksum(frame, std::size_t(length - 4), cipher.keyChecksum()) != readU32(frame + length - 4))
+        if (frameChecksum(frame, std::size_t(length - 4), cipher.keyChecksum()) !=
+            readU32(frame + length - 4))
             break;
 
         // From here on the frame is intact: anything it holds that does not decode is an error.

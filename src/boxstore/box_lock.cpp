@@ -22,7 +22,8 @@ BoxLock::BoxLock(const QString& path) {
     if (handle == INVALID_HANDLE_VALUE)
         throw VarnoError(VarnoError::Kind::Store, "box lock file cannot be opened");
     OVERLAPPED whole{};
-    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                    &whole)) {
         CloseHandle(handle);
         throw VarnoError(VarnoError::Kind::Store, "box is locked by another process");
     }

@@ -51,7 +51,8 @@ QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
-QLabel* label(const QString& text, int px, QFont::Weight weight, const QColor& color, const char* name = nullptr) {
+QLabel* label(const QString& text, int px, QFont::Weight weight, const QColor& color,
+              const char* name = nullptr) {
     auto* l = new QLabel(text);
     l->setFont(pixelFont(px, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
@@ -67,8 +68,12 @@ enum class Glyph { WifiOff, Refresh, CalendarCheck, CircleCheck, Timer, Clock };
 void drawGlyph(QPainter& p, Glyph glyph, double s) {
     // Coordinates on a 24-unit grid, scaled to `s`.
     const double k = s / 24.0;
-    auto pt = [k](double x, double y) { return QPointF(x * k, y * k); };
-    auto rect = [k](double x, double y, double w, double h) { return QRectF(x * k, y * k, w * k, h * k); };
+    auto pt = [k](double x, double y) {
+        return QPointF(x * k, y * k);
+    };
+    auto rect = [k](double x, double y, double w, double h) {
+        return QRectF(x * k, y * k, w * k, h * k);
+    };
     switch (glyph) {
     case Glyph::WifiOff:
         // Concentric arcs around the dot, crossed out.
@@ -153,7 +158,10 @@ StatusLook statusLook(const std::optional<QString>& status) {
 // stay pills (style sheets drop a radius that is too large).
 class PillLabel : public QLabel {
 public:
-    PillLabel(const QString& text, QColor fill, int radius) : QLabel(text), m_fill(fill), m_radius(radius) {}
+    PillLabel(const QString& text, QColor fill, int radius)
+        : QLabel(text)
+        , m_fill(fill)
+        , m_radius(radius) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -187,7 +195,8 @@ QLabel* pill(const QString& text, int px, QFont::Weight weight, const QColor& co
 // The white card with the project stripe along its left edge.
 class TaskCard : public QWidget {
 public:
-    explicit TaskCard(QColor stripe) : m_stripe(stripe) {
+    explicit TaskCard(QColor stripe)
+        : m_stripe(stripe) {
         setObjectName(QStringLiteral("taskCard"));
         setProperty("stripeColor", stripe);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -260,7 +269,8 @@ std::optional<qint64> parseHex(QString text) {
 
 } // namespace
 
-OfflineTasksScreen::OfflineTasksScreen(QWidget* parent) : QWidget(parent) {
+OfflineTasksScreen::OfflineTasksScreen(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("offlineTasksScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -273,11 +283,13 @@ OfflineTasksScreen::OfflineTasksScreen(QWidget* parent) : QWidget(parent) {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(
-        QStringLiteral("QScrollArea#offlinePage { background: %1; border: none; }"
-                       "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: rgba(17,24,39,50); border-radius: 2px; min-height: 32px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        QStringLiteral(
+            "QScrollArea#offlinePage { background: %1; border: none; }"
+            "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+            "QScrollBar::handle:vertical { background: rgba(17,24,39,50); border-radius: 2px; min-height: "
+            "32px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
             .arg(colors::page.name()));
     layout->addWidget(m_scroll, 1);
 
@@ -304,9 +316,10 @@ QWidget* OfflineTasksScreen::buildTopBar() {
     refresh->setFixedSize(40, 40);
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setAutoRaise(true);
-    refresh->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                                          "QToolButton:hover { background: rgba(255,255,255,26); }"
-                                          "QToolButton:pressed { background: rgba(255,255,255,46); }"));
+    refresh->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(255,255,255,26); }"
+                       "QToolButton:pressed { background: rgba(255,255,255,46); }"));
     connect(refresh, &QToolButton::clicked, this, &OfflineTasksScreen::_loadCachedData);
     row->addWidget(refresh);
     return bar;
@@ -341,7 +354,8 @@ void OfflineTasksScreen::redraw() {
     today->setSpacing(8);
     today->setContentsMargins(0, 0, 0, 0);
     if (m_todayTasks.empty())
-        today->addWidget(_buildEmptyState(QStringLiteral("No tasks scheduled for today"), Icon::CalendarCheck));
+        today->addWidget(
+            _buildEmptyState(QStringLiteral("No tasks scheduled for today"), Icon::CalendarCheck));
     for (const Json& task : m_todayTasks)
         today->addWidget(_buildTaskCard(task));
     auto* todayList = new QWidget;
@@ -379,24 +393,26 @@ QWidget* OfflineTasksScreen::buildNotice() {
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
     row->addWidget(glyphLabel(Glyph::WifiOff, 18, colors::amber), 0, Qt::AlignVCenter);
-    auto* text = label(QStringLiteral("Viewing cached data. Changes will sync when online."), 12, QFont::Normal,
-                       colors::textGrey, "noticeText");
+    auto* text = label(QStringLiteral("Viewing cached data. Changes will sync when online."), 12,
+                       QFont::Normal, colors::textGrey, "noticeText");
     text->setWordWrap(true);
     row->addWidget(text, 1);
     return notice;
 }
 
-QWidget* OfflineTasksScreen::buildHeading(const QString& text, int count, bool violet, const QString& badgeName) {
+QWidget* OfflineTasksScreen::buildHeading(const QString& text, int count, bool violet,
+                                          const QString& badgeName) {
     auto* heading = new QWidget;
     auto* row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(label(text, 15, QFont::Bold, colors::ink));
     const QByteArray name = badgeName.toLatin1();
-    QLabel* badge = violet ? pill(QString::number(count), 11, QFont::Bold, colors::violet,
-                                  withAlpha(colors::violet, 0.1), 10, QMargins(8, 2, 8, 2), name.constData())
-                           : pill(QString::number(count), 11, QFont::DemiBold, colors::textGrey,
-                                  withAlpha(colors::lightGrey, 0.2), 10, QMargins(8, 2, 8, 2), name.constData());
+    QLabel* badge = violet
+                        ? pill(QString::number(count), 11, QFont::Bold, colors::violet,
+                               withAlpha(colors::violet, 0.1), 10, QMargins(8, 2, 8, 2), name.constData())
+                        : pill(QString::number(count), 11, QFont::DemiBold, colors::textGrey,
+                               withAlpha(colors::lightGrey, 0.2), 10, QMargins(8, 2, 8, 2), name.constData());
     row->addWidget(badge, 0, Qt::AlignVCenter);
     row->addStretch(1);
     return heading;
@@ -409,8 +425,9 @@ QWidget* OfflineTasksScreen::_buildEmptyState(const QString& text, Icon icon) {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
     const QColor grey = withAlpha(colors::lightGrey, 0.5);
-    column->addWidget(glyphLabel(icon == Icon::CalendarCheck ? Glyph::CalendarCheck : Glyph::CircleCheck, 32, grey),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        glyphLabel(icon == Icon::CalendarCheck ? Glyph::CalendarCheck : Glyph::CircleCheck, 32, grey), 0,
+        Qt::AlignHCenter);
     auto* caption = label(text, 12, QFont::Normal, withAlpha(colors::lightGrey, 0.7), "emptyStateText");
     caption->setAlignment(Qt::AlignCenter);
     column->addWidget(caption, 0, Qt::AlignHCenter);

@@ -25,8 +25,8 @@ const QString settingsKey = QStringLiteral("app_settings");
 // Boxes of earlier versions, unencrypted; their content is not carried over.
 const char* const oldBoxes[] = {"tasks_cache", "settings_cache", "events_cache"};
 
-constexpr qint64 eventsPast = 604800;     // 7 days, in seconds
-constexpr qint64 eventsAhead = 2592000;   // 30 days, in seconds
+constexpr qint64 eventsPast = 604800;   // 7 days, in seconds
+constexpr qint64 eventsAhead = 2592000; // 30 days, in seconds
 
 std::optional<QString> stored(const char* box, const QString& key) {
     const Box* open = BoxStore::instance().box(QString::fromLatin1(box));
@@ -59,9 +59,13 @@ Json storedList(const char* box, const QString& key, Decoded& memo) {
     return value.is_array() ? value : Json::array();
 }
 
-QString compact(const Json& value) { return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+QString compact(const Json& value) {
+    return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 
-QString nowTimestamp() { return records::timestamp(Clock::now()); }
+QString nowTimestamp() {
+    return records::timestamp(Clock::now());
+}
 
 QCoro::Task<> put(const char* box, QString key, QString value) {
     co_await BoxStore::instance().put(QString::fromLatin1(box), std::move(key), std::move(value));
@@ -96,7 +100,8 @@ QCoro::Task<QByteArray> OfflineCache::_cacheKey() {
     CredentialStore& credentials = *Platform::instance().credentials;
     const std::optional<QString> text = co_await credentials.read(QString::fromLatin1(keyName));
     if (text && !text->isEmpty()) {
-        auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded =
+            QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.size() != BoxCipher::keySize)
             throw VarnoError(VarnoError::Kind::Store, "stored cache key is not usable");
         co_return decoded.decoded;
@@ -135,9 +140,13 @@ QCoro::Task<> OfflineCache::cacheEvents(Json events) {
     co_await put(eventsBox, eventsCachedAtKey, nowTimestamp());
 }
 
-QCoro::Task<> OfflineCache::cacheSettings(Json settings) { co_await put(settingsBox, settingsKey, compact(settings)); }
+QCoro::Task<> OfflineCache::cacheSettings(Json settings) {
+    co_await put(settingsBox, settingsKey, compact(settings));
+}
 
-Json OfflineCache::getCachedTasks() { return storedList(tasksBox, allTasksKey, tasksMemo()); }
+Json OfflineCache::getCachedTasks() {
+    return storedList(tasksBox, allTasksKey, tasksMemo());
+}
 
 Json OfflineCache::getCachedEvents() {
     static Decoded memo;
@@ -166,7 +175,8 @@ Json OfflineCache::getTodayTasks() {
     const auto text = stored(tasksBox, allTasksKey);
     if (!text)
         return Json::array();
-    const bool sameText = source.valid && (text->constData() == source.text.constData() || *text == source.text);
+    const bool sameText =
+        source.valid && (text->constData() == source.text.constData() || *text == source.text);
     if (!valid || !sameText || day != today) {
         const Json& tasks = tasksMemo().of(*text);
         result = Json::array();

@@ -30,7 +30,10 @@ namespace {
 // The cache folder follows the home folder; each test gets its own.
 class HomeOverride {
 public:
-    explicit HomeOverride(const QString& home) : m_saved(qgetenv("HOME")) { qputenv("HOME", home.toLocal8Bit()); }
+    explicit HomeOverride(const QString& home)
+        : m_saved(qgetenv("HOME")) {
+        qputenv("HOME", home.toLocal8Bit());
+    }
     ~HomeOverride() { qputenv("HOME", m_saved); }
 
 private:
@@ -41,8 +44,10 @@ const Json sampleTasks = Json::parse(R"([
   {"id": 1, "title": "Write report", "status": "todo", "scheduledDate": "2026-03-01", "zeta": 1, "alpha": 2},
   {"id": "t2", "title": "Old", "status": "done", "scheduled_date": "2026-02-28"}
 ])");
-const Json sampleSettings = Json::parse(R"({"projects": [{"id": "p1", "color": "#10B981"}], "uiPreferences": {"theme": "dark"}})");
-const Json sampleEvents = Json::parse(R"([{"id": 9, "title": "Stand-up", "start_datetime": "2026-03-01T10:00:00Z"}])");
+const Json sampleSettings =
+    Json::parse(R"({"projects": [{"id": "p1", "color": "#10B981"}], "uiPreferences": {"theme": "dark"}})");
+const Json sampleEvents =
+    Json::parse(R"([{"id": 9, "title": "Stand-up", "start_datetime": "2026-03-01T10:00:00Z"}])");
 
 class OfflineCacheTest : public ::testing::Test {
 protected:
@@ -88,7 +93,8 @@ TEST_F(OfflineCacheTest, FirstStartMakesAKeyOpensEmptyBoxesAndRemovesOldOnes) {
     EXPECT_EQ(QByteArray::fromBase64(key.toLatin1()).size(), 32);
     for (const char* name : {"tasks_cache_v2", "settings_cache_v2", "events_cache_v2"})
         EXPECT_TRUE(QFile::exists(boxFile(QString::fromLatin1(name)))) << name;
-    EXPECT_EQ(QDir(Paths::cacheBoxDir()).entryList({QStringLiteral("*_cache.*")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(Paths::cacheBoxDir()).entryList({QStringLiteral("*_cache.*")}, QDir::Files),
+              QStringList());
     EXPECT_EQ(OfflineCache::getCachedTasks(), Json::array());
     EXPECT_EQ(OfflineCache::getCachedEvents(), Json::array());
     EXPECT_FALSE(OfflineCache::getCachedSettings().has_value());
@@ -136,8 +142,8 @@ TEST_F(OfflineCacheTest, WhatAFailingOrPartialAnswerKeeps) {
         bool eventsAsked;
     };
     const Case cases[] = {
-        {"tasks endpoint fails", Response::json(500, {{"error", "boom"}}), Response::json(200, {{"events", newEvents}}),
-         sampleTasks, sampleSettings, newEvents, true},
+        {"tasks endpoint fails", Response::json(500, {{"error", "boom"}}),
+         Response::json(200, {{"events", newEvents}}), sampleTasks, sampleSettings, newEvents, true},
         {"events endpoint fails", Response::json(200, {{"tasks", newTasks}, {"settings", Json::object()}}),
          Response::json(502, {{"error", "down"}}), newTasks, Json::object(), sampleEvents, true},
         {"events answer is not JSON", Response::json(200, {{"tasks", newTasks}}),
@@ -148,8 +154,8 @@ TEST_F(OfflineCacheTest, WhatAFailingOrPartialAnswerKeeps) {
          Response::json(200, {{"events", newEvents}}), Json::array(), sampleSettings, newEvents, true},
         {"events answer without events", Response::json(200, {{"tasks", newTasks}}),
          Response::json(200, Json::object()), newTasks, sampleSettings, Json::array(), true},
-        {"tasks is not a list", Response::json(200, {{"tasks", "nope"}}), Response::json(200, {{"events", newEvents}}),
-         sampleTasks, sampleSettings, sampleEvents, false},
+        {"tasks is not a list", Response::json(200, {{"tasks", "nope"}}),
+         Response::json(200, {{"events", newEvents}}), sampleTasks, sampleSettings, sampleEvents, false},
         {"settings is not an object", Response::json(200, {{"tasks", newTasks}, {"settings", 3}}),
          Response::json(200, {{"events", newEvents}}), newTasks, sampleSettings, sampleEvents, false},
     };
@@ -172,7 +178,8 @@ TEST_F(OfflineCacheTest, WhatAFailingOrPartialAnswerKeeps) {
         EXPECT_EQ(server.count("/api/gcal/events") - eventRequests, c.eventsAsked ? 1 : 0);
         const bool eventsWritten = c.expectEvents != sampleEvents;
         EXPECT_EQ(stored("events_cache_v2", "events_cached_at"),
-                  eventsWritten ? QStringLiteral("2026-03-01T10:00:00.000") : QStringLiteral("2026-03-01T09:30:05.120"));
+                  eventsWritten ? QStringLiteral("2026-03-01T10:00:00.000")
+                                : QStringLiteral("2026-03-01T09:30:05.120"));
     }
 }
 
@@ -219,7 +226,8 @@ TEST_F(OfflineCacheTest, TodayTasksFollowTheCacheAndTheDay) {
     Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(0, 0, 1)));
     EXPECT_EQ(ids(), (std::vector<int>{5}));
 
-    syncWith({{"tasks", Json::parse(R"([{"id": 8, "scheduledDate": "2026-03-02"}])")}}, {{"events", Json::array()}});
+    syncWith({{"tasks", Json::parse(R"([{"id": 8, "scheduledDate": "2026-03-02"}])")}},
+             {{"events", Json::array()}});
     EXPECT_EQ(ids(), (std::vector<int>{8}));
 }
 
@@ -272,8 +280,9 @@ TEST_F(OfflineCacheTest, BoxThatCannotBeDecodedStartsAfresh) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(key.constData()), size_t(key.size()), digest);
     QByteArray frame("\x0d\x00\x00\x00\x07\x01\x02\x03\x04", 9);
-    const auto crc = std::uint32_t(crc32(crc32(0L, digest, SHA256_DIGEST_LENGTH),
-                                         reinterpret_cast<const Bytef*>(frame.constData()), uInt(frame.size())));
+    const auto crc =
+        std::uint32_t(crc32(crc32(0L, digest, SHA256_DIGEST_LENGTH),
+                            reinterpret_cast<const Bytef*>(frame.constData()), uInt(frame.size())));
     for (int i = 0; i < 4; ++i)
         frame.append(char((crc >> (8 * i)) & 0xFF));
 

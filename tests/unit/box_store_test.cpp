@@ -22,11 +22,14 @@
 
 namespace {
 
-QByteArray keyOf(char fill) { return QByteArray(32, fill); }
+QByteArray keyOf(char fill) {
+    return QByteArray(32, fill);
+}
 
 std::uint32_t le32(const QByteArray& data, qsizetype at) {
     const auto* b = reinterpret_cast<const unsigned char*>(data.constData() + at);
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+           std::uint32_t(b[3]) << 24;
 }
 
 void putLe32(QByteArray& out, std::uint32_t v) {
@@ -41,7 +44,8 @@ std::uint32_t keyCrc(const QByteArray& key) {
 }
 
 std::uint32_t frameCrc(const QByteArray& key, const QByteArray& bytes) {
-    return std::uint32_t(crc32(keyCrc(key), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
+    return std::uint32_t(
+        crc32(keyCrc(key), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
 }
 
 QByteArray aes(bool encrypt, const QByteArray& key, const QByteArray& iv, const QByteArray& in) {
@@ -52,7 +56,9 @@ QByteArray aes(bool encrypt, const QByteArray& key, const QByteArray& iv, const 
     QByteArray out(in.size() + 16, '\0');
     int n = 0, tail = 0;
     auto* o = reinterpret_cast<unsigned char*>(out.data());
-    EXPECT_EQ(EVP_CipherUpdate(ctx, o, &n, reinterpret_cast<const unsigned char*>(in.constData()), int(in.size())), 1);
+    EXPECT_EQ(
+        EVP_CipherUpdate(ctx, o, &n, reinterpret_cast<const unsigned char*>(in.constData()), int(in.size())),
+        1);
     const int finished = EVP_CipherFinal_ex(ctx, o + n, &tail);
     EVP_CIPHER_CTX_free(ctx);
     return finished == 1 ? out.left(n + tail) : QByteArray();
@@ -79,7 +85,9 @@ QByteArray encryptedPlain(const QByteArray& key, const QByteArray& plain) {
 // A file device that takes `budget` bytes, then fails part-way through the write.
 class FailingFile : public QFile {
 public:
-    FailingFile(const QString& path, qint64* budget) : QFile(path), m_budget(budget) {}
+    FailingFile(const QString& path, qint64* budget)
+        : QFile(path)
+        , m_budget(budget) {}
 
 protected:
     qint64 writeData(const char* data, qint64 len) override {

@@ -19,14 +19,19 @@ namespace {
 
 class HomeOverride {
 public:
-    explicit HomeOverride(const QString& home) : m_saved(qgetenv("HOME")) { qputenv("HOME", home.toLocal8Bit()); }
+    explicit HomeOverride(const QString& home)
+        : m_saved(qgetenv("HOME")) {
+        qputenv("HOME", home.toLocal8Bit());
+    }
     ~HomeOverride() { qputenv("HOME", m_saved); }
 
 private:
     QByteArray m_saved;
 };
 
-QColor rgba(QRgb value) { return QColor::fromRgba(value); }
+QColor rgba(QRgb value) {
+    return QColor::fromRgba(value);
+}
 
 class OfflineTasksScreenTest : public ::testing::Test {
 protected:
@@ -49,8 +54,9 @@ protected:
     static QList<QWidget*> cards(const OfflineTasksScreen& screen, const char* list) {
         auto* container = screen.findChild<QWidget*>(QLatin1String(list));
         EXPECT_NE(container, nullptr);
-        return container ? container->findChildren<QWidget*>(QStringLiteral("taskCard"), Qt::FindDirectChildrenOnly)
-                         : QList<QWidget*>();
+        return container
+                   ? container->findChildren<QWidget*>(QStringLiteral("taskCard"), Qt::FindDirectChildrenOnly)
+                   : QList<QWidget*>();
     }
     static QString text(const QWidget* parent, const char* name) {
         auto* l = parent->findChild<QLabel*>(QLatin1String(name));
@@ -73,11 +79,12 @@ TEST_F(OfflineTasksScreenTest, EmptyCacheShowsBothPlaceholdersAndZeroBadges) {
     EXPECT_EQ(text(&screen, "offlineTitle"), QStringLiteral("Offline Mode"));
     EXPECT_EQ(screen.findChild<QToolButton*>(QStringLiteral("refreshButton"))->toolTip(),
               QStringLiteral("Refresh cache"));
-    EXPECT_EQ(text(&screen, "noticeText"), QStringLiteral("Viewing cached data. Changes will sync when online."));
+    EXPECT_EQ(text(&screen, "noticeText"),
+              QStringLiteral("Viewing cached data. Changes will sync when online."));
     EXPECT_EQ(text(&screen, "todayBadge"), QStringLiteral("0"));
     EXPECT_EQ(text(&screen, "pendingBadge"), QStringLiteral("0"));
-    EXPECT_EQ(emptyStates(screen),
-              (QStringList{QStringLiteral("No tasks scheduled for today"), QStringLiteral("No pending tasks")}));
+    EXPECT_EQ(emptyStates(screen), (QStringList{QStringLiteral("No tasks scheduled for today"),
+                                                QStringLiteral("No pending tasks")}));
     EXPECT_TRUE(cards(screen, "todayList").isEmpty());
 }
 
@@ -126,13 +133,13 @@ TEST_F(OfflineTasksScreenTest, CardShowsStatusDurationStartAndImportance) {
         const char* importance;
     };
     const Case cases[] = {
-        {R"({"status": "todo", "durationMin": 45, "duration": 10, "importance": 8, "startTime": "09:05"})", "To Do",
-         0xFF9CA3AF, "45min", "09:05", "8"},
-        {R"({"status": "progress", "duration": 10, "start_time": "9:05:00"})", "In Progress", 0xFF3B82F6, "10min",
-         "9:05:00", "5"},
+        {R"({"status": "todo", "durationMin": 45, "duration": 10, "importance": 8, "startTime": "09:05"})",
+         "To Do", 0xFF9CA3AF, "45min", "09:05", "8"},
+        {R"({"status": "progress", "duration": 10, "start_time": "9:05:00"})", "In Progress", 0xFF3B82F6,
+         "10min", "9:05:00", "5"},
         {R"({"status": "blocked"})", "To Do", 0xFF9CA3AF, "30min", "", "5"},
-        {R"({"status": "cancelled", "durationMin": null, "duration": 15})", "Cancelled", 0xFFEF4444, "15min", "",
-         "5"},
+        {R"({"status": "cancelled", "durationMin": null, "duration": 15})", "Cancelled", 0xFFEF4444, "15min",
+         "", "5"},
         {R"({})", "To Do", 0xFF9CA3AF, "30min", "", "5"},
     };
     for (const Case& c : cases) {
@@ -182,9 +189,12 @@ TEST_F(OfflineTasksScreenTest, ProjectColourComesFromSettingsElseTheFixedTable) 
         QRgb withSettings;
     };
     const Case cases[] = {
-        {QStringLiteral("private"), 0xFF10B981, 0xFF10B981}, {QStringLiteral("travel"), 0xFFF59E0B, 0xFF6C63FF},
-        {QStringLiteral("website"), 0xFF6C63FF, 0xFF6C63FF}, {QStringLiteral("launch"), 0xFFEC4899, 0x80FF0000},
-        {QStringLiteral("p1"), 0xFF6C63FF, 0xFF112233},      {std::nullopt, 0xFF6C63FF, 0xFF6C63FF},
+        {QStringLiteral("private"), 0xFF10B981, 0xFF10B981},
+        {QStringLiteral("travel"), 0xFFF59E0B, 0xFF6C63FF},
+        {QStringLiteral("website"), 0xFF6C63FF, 0xFF6C63FF},
+        {QStringLiteral("launch"), 0xFFEC4899, 0x80FF0000},
+        {QStringLiteral("p1"), 0xFF6C63FF, 0xFF112233},
+        {std::nullopt, 0xFF6C63FF, 0xFF6C63FF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.projectId.value_or(QStringLiteral("<absent>")).toStdString());
