@@ -1,0 +1,196 @@
+// The signed-in road end to end: native sign-in against the stand-in service, the
+// hand-off into the real web engine, the application page, and the sign-out from it.
+
+#include "app/varno_app.h"
+#include "core/config.h"
+#include "platform/ui/varno_webview.h"
+#include "platform/ui/webview_controller.h"
+#include "screens/home_screen.h"
+#include "services/auth_service.h"
+#include "services/desktop_chrome_theme.h"
+#include "support/await.h"
+#include "support/dev_service_process.h"
+#include "support/fakes.h"
+#include "support/test_http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+using testing_support::await;
+using testing_support::spin;
+using testing_support::waitUntil;
+
+namespace {
+
+const bool engineEnvironment = [] {
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                "--disable-gpu --disable-background-networking --disable-component-update");
+    return true;
+}();
+
+const QString demoEmail = QStringLiteral("demo@varno.test");
+const QString demoPassword = QStringLiteral("demo1234");
+
+class WebSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(engineEnvironment);
+        ASSERT_TRUE(m_service.ok());
+        ASSERT_TRUE(m_data.isValid());
+        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
+        qputenv("LOCALAPPDATA", m_data.path().toUtf8());
+        m_origin = std::make_unique<ServiceOriginOverride>(m_service.origin());
+        m_host.resize(1100, 760);
+        m_host.show();
+        m_app = std::make_unique<VarnoApp>(m_session, &m_host);
+    }
+
+    void TearDown() override {
+        m_app.reset();
+        spin(std::chrono::milliseconds(50));
+        m_origin.reset();
+        qputenv("LOCALAPPDATA", m_savedLocalAppData);
+    }
+
+    HomeScreen* home() const { return qobject_cast<HomeScreen*>(m_app->currentScreen()); }
+    QString dataDir() const { return m_data.path() + QStringLiteral("/Varno"); }
+
+    // Opens "/home" and waits until the application page is ready.
+    bool openApp(const QString& path = QStringLiteral("/app")) {
+        m_app->replaceRoute(QStringLiteral("/home"));
+        return waitUntil(
+            [&] {
+                HomeScreen* screen = home();
+                return screen && screen->_appReady && screen->_controller &&
+                       QUrl(screen->_controller->currentUrl()).path() == path;
+            },
+            std::chrono::seconds(30));
+    }
+
+    QVariant eval(const QString& script) const {
+        return await(home()->_controller->runJavaScriptReturningResult(script), std::chrono::seconds(10));
+    }
+    QString text(const QString& script) const { return eval(script).toString(); }
+    bool pageHas(const QString& script, const QString& expected) const {
+        return waitUntil([&] { return text(script) == expected; }, std::chrono::seconds(10));
+    }
+
+    DevServiceProcess m_service;
+    QTemporaryDir m_data;
+    QByteArray m_savedLocalAppData;
+    std::unique_ptr<ServiceOriginOverride> m_origin;
+    FakePlatform m_platform;
+    QWidget m_host;
+    AuthService m_session;
+    std::unique_ptr<VarnoApp> m_app;
+};
+
+TEST_F(WebSessionTest, PasswordSignInOpensTheSignedInApplication) {
+    const Json result = await(m_session.login(demoEmail, demoPassword));
+    ASSERT_EQ(result.value("success", false), true) << result.dump();
+    ASSERT_TRUE(openApp());
+    EXPECT_TRUE(pageHas(QStringLiteral("document.getElementById('user-name').textContent"), QStringLiteral("Demo")));
+    EXPECT_EQ(eval(QStringLiteral("window.__VARNO_DESKTOP_SHELL === true && window.__VARNO_PLATFORM")).toString(),
+              QStringLiteral("desktop"));
+    EXPECT_EQ(text(QStringLiteral("window.__VARNO_DESKTOP_VERSION")), QStringLiteral("1.0.27"));
+    ASSERT_TRUE(m_platform.credentials.has(QStringLiteral("jwt_token")));
+    EXPECT_EQ(text(QStringLiteral("JSON.parse(localStorage.getItem('quorvantile_session')).token")),
+              m_platform.credentials.values[QStringLiteral("jwt_token")]);
+    EXPECT_TRUE(eval(QStringLiteral("!!document.getElementById('varno-desktop-shell-css')")).toBool());
+    EXPECT_FALSE(home()->loadingOverlay()->isVisible());
+}
+
+TEST_F(WebSessionTest, ProfileTextRoundTripsExactlyThroughLocalStorage) {
+    const QString username = QStringLiteral("O'Brien \\ back\nslash \"quoted\" </script>");
+    const Json result = await(m_session.registerAccount(QStringLiteral("obrien@varno.test"), username,
+                                                        QStringLiteral("password123")));
+    ASSERT_EQ(result.value("success", false), true) << result.dump();
+    ASSERT_TRUE(openApp(QStringLiteral("/app/onboarding")));
+    const QString stored = text(QStringLiteral("localStorage.getItem('quorvantile_session')"));
+    const Json record = Json::parse(stored.toStdString());
+    EXPECT_EQ(QString::fromStdString(record["user"]["username"].get<std::string>()), username);
+    // Exactly the JSON text of the record: re-encoding gives the same text back.
+    EXPECT_EQ(QString::fromStdString(record.dump()), stored);
+    EXPECT_TRUE(pageHas(QStringLiteral("document.getElementById('user-name').textContent"), username));
+}
+
+TEST_F(WebSessionTest, SignUpOpensTheOnboardingMarkedAsFresh) {
+    const Json result = await(m_session.registerAccount(QStringLiteral("new@varno.test"), QStringLiteral("Newbie"),
+                                                        QStringLiteral("password123")));
+    ASSERT_EQ(result.value("success", false), true) << result.dump();
+    ASSERT_TRUE(m_session.pendingFirstRunOnboarding());
+    ASSERT_TRUE(openApp(QStringLiteral("/app/onboarding")));
+    EXPECT_EQ(text(QStringLiteral("sessionStorage.getItem('qv_fresh_signup')")), QStringLiteral("1"));
+    EXPECT_TRUE(eval(QStringLiteral("!document.getElementById('fresh-signup').hidden")).toBool());
+    EXPECT_FALSE(m_session.pendingFirstRunOnboarding());
+}
+
+TEST_F(WebSessionTest, ServiceThemeReachesThePageAndTheChrome) {
+    DesktopChromeTheme::instance().apply(QStringLiteral("light"));
+    const Json result = await(m_session.login(QStringLiteral("dark@varno.test"), demoPassword));
+    ASSERT_EQ(result.value("success", false), true) << result.dump();
+    ASSERT_TRUE(openApp());
+    EXPECT_TRUE(pageHas(QStringLiteral("document.documentElement.getAttribute('data-theme')"), QStringLiteral("dark")));
+    EXPECT_EQ(text(QStringLiteral("localStorage.getItem('varno_theme')")), QStringLiteral("dark"));
+    EXPECT_TRUE(DesktopChromeTheme::instance().isDark());
+}
+
+TEST_F(WebSessionTest, PageSignOutReturnsToLoginAndWipesTheWebView) {
+    ASSERT_EQ(await(m_session.login(demoEmail, demoPassword)).value("success", false), true);
+    ASSERT_TRUE(openApp());
+    ASSERT_FALSE(text(QStringLiteral("document.cookie")).isEmpty());
+    eval(QStringLiteral("document.getElementById('sign-out').click(); true"));
+    ASSERT_TRUE(waitUntil([&] { return m_app->currentRoute() == QStringLiteral("/login"); }, std::chrono::seconds(15)));
+    EXPECT_FALSE(m_session.isAuthenticated());
+    EXPECT_FALSE(m_platform.credentials.has(QStringLiteral("jwt_token")));
+    EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/wipe-webview.flag")));
+    spin(std::chrono::milliseconds(100)); // the old screen and its view are deleted
+
+    // A fresh view on the same profile finds no cookie and no page storage.
+    std::unique_ptr<WebViewController> view = createVarnoWebViewController();
+    QString finished;
+    view->setPageFinishedHandler([&finished](const QString& url) { finished = url; });
+    await(view->loadRequest(Config::serviceUrl(QStringLiteral("/privacy"))));
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(await(view->runJavaScriptReturningResult(QStringLiteral("document.cookie"))).toString(), QString());
+    EXPECT_EQ(await(view->runJavaScriptReturningResult(QStringLiteral("localStorage.length"))).toInt(), 0);
+    view.reset();
+    spin(std::chrono::milliseconds(200));
+
+    // The next start removes the profile folder.
+    ASSERT_TRUE(QDir(dataDir() + QStringLiteral("/WebView2")).exists());
+    consumeWebViewWipeFlag();
+    EXPECT_FALSE(QFile::exists(dataDir() + QStringLiteral("/wipe-webview.flag")));
+    EXPECT_FALSE(QDir(dataDir() + QStringLiteral("/WebView2")).exists());
+}
+
+// Not a pass/fail check: prints how long a sign-in takes to reach a ready application page.
+TEST_F(WebSessionTest, TimeFromSignInToReadyApplication) {
+    std::vector<qint64> runs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(await(m_session.login(demoEmail, demoPassword)).value("success", false), true);
+        ASSERT_TRUE(openApp());
+        runs.push_back(clock.elapsed());
+        m_app->replaceRoute(QStringLiteral("/login"));
+        spin(std::chrono::milliseconds(100));
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("sign-in to ready application page: median %lld ms (runs %lld..%lld ms)\n",
+                static_cast<long long>(runs[2]), static_cast<long long>(runs.front()),
+                static_cast<long long>(runs.back()));
+}
+
+} // namespace
