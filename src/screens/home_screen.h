@@ -102,12 +102,13 @@ public:
     QString loadingText() const;
     QTimer* startWatchdog() const { return m_watchdog; }
     QTimer* bootFallback() const { return m_bootFallback; }
+    // Redraws the layers from the flags.
+    void _repaint();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void _repaint();
     void _teardown();
     void layoutLayers();
     void showOfflineList(bool content, bool visible);
