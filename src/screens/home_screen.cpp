@@ -10,12 +10,12 @@
 #include "platform/ui/varno_webview.h"
 #include "platform/ui/webview_controller.h"
 #include "platform/webview_navigation.h"
+#include "screens/offline_tasks_screen.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
 #include "services/desktop_locale_service.h"
 #include "services/offline_cache.h"
-#include "screens/offline_tasks_screen.h"
 #include "widgets/varno_brand_loader.h"
 
 #include <QGuiApplication>
@@ -39,11 +39,14 @@ QPointer<HomeScreen>& menuOwner() {
     return owner;
 }
 
-QString text(const char* key) { return LoginI18n::t(DesktopLocaleService::current(), QString::fromLatin1(key)); }
+QString text(const char* key) {
+    return LoginI18n::t(DesktopLocaleService::current(), QString::fromLatin1(key));
+}
 
 // A JSON string literal, which is also a valid script string.
 QString jsonString(const QString& value) {
-    return QString::fromStdString(Json(value.toStdString()).dump(-1, ' ', false, Json::error_handler_t::replace));
+    return QString::fromStdString(
+        Json(value.toStdString()).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // Escaped for a single-quoted script string.
@@ -73,11 +76,16 @@ QCoro::Task<QVariant> answerMenu(QPointer<HomeScreen> screen, QString method) {
     co_return QVariant();
 }
 
-bool isServicePage(const QString& url) { return isVarnoOriginUrl(url); }
+bool isServicePage(const QString& url) {
+    return isVarnoOriginUrl(url);
+}
 
 class WifiOffIcon : public QWidget {
 public:
-    explicit WifiOffIcon(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+    explicit WifiOffIcon(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(14, 14);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -97,7 +105,8 @@ protected:
 
 class OfflineBanner : public QWidget {
 public:
-    explicit OfflineBanner(QWidget* parent) : QWidget(parent) {
+    explicit OfflineBanner(QWidget* parent)
+        : QWidget(parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 3, 12, 3);
         row->setSpacing(6);
@@ -124,7 +133,8 @@ private:
 
 } // namespace
 
-HomeScreen::HomeScreen(VarnoApp& app, QWidget* parent) : VarnoScreen(app, parent) {
+HomeScreen::HomeScreen(VarnoApp& app, QWidget* parent)
+    : VarnoScreen(app, parent) {
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, background);
@@ -148,8 +158,9 @@ HomeScreen::HomeScreen(VarnoApp& app, QWidget* parent) : VarnoScreen(app, parent
     m_retryButton = new QPushButton(text("load_retry"), column);
     m_retryButton->setFlat(true);
     m_retryButton->setCursor(Qt::PointingHandCursor);
-    m_retryButton->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; border: none; padding: 6px 12px; }"
-                                                "QPushButton:hover { text-decoration: underline; }"));
+    m_retryButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: #2563EB; border: none; padding: 6px 12px; }"
+                       "QPushButton:hover { text-decoration: underline; }"));
     columnLayout->addWidget(failedText);
     columnLayout->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     m_failedPanel = new VarnoBrandBackdrop(column, this);
@@ -179,17 +190,21 @@ HomeScreen::HomeScreen(VarnoApp& app, QWidget* parent) : VarnoScreen(app, parent
     QMetaObject::invokeMethod(this, &HomeScreen::_start, Qt::QueuedConnection);
 }
 
-HomeScreen::~HomeScreen() { _teardown(); }
+HomeScreen::~HomeScreen() {
+    _teardown();
+}
 
 void HomeScreen::_start() {
     if (m_started || !mounted())
         return;
     m_started = true;
-    m_lifecycle = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeScreen::_onLifecycleChanged);
+    m_lifecycle =
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeScreen::_onLifecycleChanged);
     menuOwner() = this;
     QPointer<HomeScreen> self(this);
-    MethodChannels::instance().setHandler(QString::fromLatin1(menuChannel),
-                                          [self](QString method, QVariant) { return answerMenu(self, method); });
+    MethodChannels::instance().setHandler(QString::fromLatin1(menuChannel), [self](QString method, QVariant) {
+        return answerMenu(self, method);
+    });
     _checkConnectivity();
     _syncCache();
     _buildWebView();
@@ -234,7 +249,8 @@ QCoro::Task<> HomeScreen::_checkConnectivity() {
         co_return;
     _offline = kinds.contains(QStringLiteral("none"));
     _repaint();
-    m_connectivity = connect(source, &ConnectivityMonitor::changed, this, &HomeScreen::_onConnectivityChanged);
+    m_connectivity =
+        connect(source, &ConnectivityMonitor::changed, this, &HomeScreen::_onConnectivityChanged);
 }
 
 void HomeScreen::_onConnectivityChanged(const QStringList& kinds) {
@@ -482,7 +498,9 @@ Json HomeScreen::_sessionMap(const Json& user, const QString& token) {
     const auto orText = [&value](const char* key, const char* fallback) {
         return value(key).value_or(Json(fallback));
     };
-    const auto unchanged = [&value](const char* key) { return value(key).value_or(Json(nullptr)); };
+    const auto unchanged = [&value](const char* key) {
+        return value(key).value_or(Json(nullptr));
+    };
     const std::optional<Json> verified = value("email_verified");
 
     Json profile = Json::object();
@@ -505,27 +523,28 @@ Json HomeScreen::_sessionMap(const Json& user, const QString& token) {
 }
 
 QString HomeScreen::_openAppJs(const QString& token, const QString& destination) {
-    return QStringLiteral("(function () {\n"
-                          "  var token = %1;\n"
-                          "  var destination = %2;\n"
-                          "  var finished = false;\n"
-                          "  function finish() {\n"
-                          "    if (finished) return;\n"
-                          "    finished = true;\n"
-                          "    window.location.replace(destination);\n"
-                          "  }\n"
-                          "  setTimeout(finish, 2500);\n"
-                          "  try {\n"
-                          "    fetch('/api/auth/shell/webview-session', {\n"
-                          "      method: 'POST',\n"
-                          "      headers: { 'Authorization': 'Bearer ' + token, 'Content-Type': 'application/json' },\n"
-                          "      body: '{}',\n"
-                          "      credentials: 'include'\n"
-                          "    }).then(finish, finish);\n"
-                          "  } catch (e) {\n"
-                          "    finish();\n"
-                          "  }\n"
-                          "})();\n")
+    return QStringLiteral(
+               "(function () {\n"
+               "  var token = %1;\n"
+               "  var destination = %2;\n"
+               "  var finished = false;\n"
+               "  function finish() {\n"
+               "    if (finished) return;\n"
+               "    finished = true;\n"
+               "    window.location.replace(destination);\n"
+               "  }\n"
+               "  setTimeout(finish, 2500);\n"
+               "  try {\n"
+               "    fetch('/api/auth/shell/webview-session', {\n"
+               "      method: 'POST',\n"
+               "      headers: { 'Authorization': 'Bearer ' + token, 'Content-Type': 'application/json' },\n"
+               "      body: '{}',\n"
+               "      credentials: 'include'\n"
+               "    }).then(finish, finish);\n"
+               "  } catch (e) {\n"
+               "    finish();\n"
+               "  }\n"
+               "})();\n")
         .arg(jsonString(token), jsonString(destination));
 }
 
@@ -562,18 +581,18 @@ QCoro::Task<> HomeScreen::_applyFixes() {
 }
 
 QString HomeScreen::_fixupJs(const std::optional<QString>& theme) {
-    return QStringLiteral(
-               "try {\n"
-               "  if (!document.getElementById('varno-desktop-shell-css')) {\n"
-               "    var style = document.createElement('style');\n"
-               "    style.id = 'varno-desktop-shell-css';\n"
-               "    style.textContent = 'body, #app { padding-bottom: 0 !important; margin-bottom: 0 !important; }';\n"
-               "    (document.head || document.documentElement).appendChild(style);\n"
-               "  }\n"
-               "  var theme = %1 || localStorage.getItem('varno_theme') || 'classic';\n"
-               "  localStorage.setItem('varno_theme', theme);\n"
-               "  document.documentElement.setAttribute('data-theme', theme);\n"
-               "} catch (e) {}\n")
+    return QStringLiteral("try {\n"
+                          "  if (!document.getElementById('varno-desktop-shell-css')) {\n"
+                          "    var style = document.createElement('style');\n"
+                          "    style.id = 'varno-desktop-shell-css';\n"
+                          "    style.textContent = 'body, #app { padding-bottom: 0 !important; "
+                          "margin-bottom: 0 !important; }';\n"
+                          "    (document.head || document.documentElement).appendChild(style);\n"
+                          "  }\n"
+                          "  var theme = %1 || localStorage.getItem('varno_theme') || 'classic';\n"
+                          "  localStorage.setItem('varno_theme', theme);\n"
+                          "  document.documentElement.setAttribute('data-theme', theme);\n"
+                          "} catch (e) {}\n")
         .arg(theme ? singleQuoted(*theme) : QStringLiteral("null"));
 }
 
@@ -649,11 +668,12 @@ QString HomeScreen::_settingsJs(const QString& page) {
 }
 
 QString HomeScreen::_resyncJs() {
-    return QStringLiteral("try {\n"
-                          "  if (typeof App !== 'undefined' && App && typeof App._nativeShellResyncOnResume === "
-                          "'function')\n"
-                          "    App._nativeShellResyncOnResume();\n"
-                          "} catch (e) {}\n");
+    return QStringLiteral(
+        "try {\n"
+        "  if (typeof App !== 'undefined' && App && typeof App._nativeShellResyncOnResume === "
+        "'function')\n"
+        "    App._nativeShellResyncOnResume();\n"
+        "} catch (e) {}\n");
 }
 
 QCoro::Task<> HomeScreen::_triggerWebResync() {
@@ -725,9 +745,13 @@ void HomeScreen::showOfflineList(bool content, bool visible) {
     m_offlineList->setVisible(visible);
 }
 
-QWidget* HomeScreen::contentLayer() const { return (!_offline || _appReady) ? m_webLayer : m_offlineList; }
+QWidget* HomeScreen::contentLayer() const {
+    return (!_offline || _appReady) ? m_webLayer : m_offlineList;
+}
 
-QString HomeScreen::loadingText() const { return m_loader->options().message; }
+QString HomeScreen::loadingText() const {
+    return m_loader->options().message;
+}
 
 void HomeScreen::_repaint() {
     const bool showWeb = !_offline || _appReady;

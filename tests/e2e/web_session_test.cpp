@@ -100,9 +100,11 @@ TEST_F(WebSessionTest, PasswordSignInOpensTheSignedInApplication) {
     const Json result = await(m_session.login(demoEmail, demoPassword));
     ASSERT_EQ(result.value("success", false), true) << result.dump();
     ASSERT_TRUE(openApp());
-    EXPECT_TRUE(pageHas(QStringLiteral("document.getElementById('user-name').textContent"), QStringLiteral("Demo")));
-    EXPECT_EQ(eval(QStringLiteral("window.__VARNO_DESKTOP_SHELL === true && window.__VARNO_PLATFORM")).toString(),
-              QStringLiteral("desktop"));
+    EXPECT_TRUE(
+        pageHas(QStringLiteral("document.getElementById('user-name').textContent"), QStringLiteral("Demo")));
+    EXPECT_EQ(
+        eval(QStringLiteral("window.__VARNO_DESKTOP_SHELL === true && window.__VARNO_PLATFORM")).toString(),
+        QStringLiteral("desktop"));
     EXPECT_EQ(text(QStringLiteral("window.__VARNO_DESKTOP_VERSION")), QStringLiteral("1.0.27"));
     ASSERT_TRUE(m_platform.credentials.has(QStringLiteral("jwt_token")));
     EXPECT_EQ(text(QStringLiteral("JSON.parse(localStorage.getItem('quorvantile_session')).token")),
@@ -126,8 +128,8 @@ TEST_F(WebSessionTest, ProfileTextRoundTripsExactlyThroughLocalStorage) {
 }
 
 TEST_F(WebSessionTest, SignUpOpensTheOnboardingMarkedAsFresh) {
-    const Json result = await(m_session.registerAccount(QStringLiteral("new@varno.test"), QStringLiteral("Newbie"),
-                                                        QStringLiteral("password123")));
+    const Json result = await(m_session.registerAccount(
+        QStringLiteral("new@varno.test"), QStringLiteral("Newbie"), QStringLiteral("password123")));
     ASSERT_EQ(result.value("success", false), true) << result.dump();
     ASSERT_TRUE(m_session.pendingFirstRunOnboarding());
     ASSERT_TRUE(openApp(QStringLiteral("/app/onboarding")));
@@ -141,7 +143,8 @@ TEST_F(WebSessionTest, ServiceThemeReachesThePageAndTheChrome) {
     const Json result = await(m_session.login(QStringLiteral("dark@varno.test"), demoPassword));
     ASSERT_EQ(result.value("success", false), true) << result.dump();
     ASSERT_TRUE(openApp());
-    EXPECT_TRUE(pageHas(QStringLiteral("document.documentElement.getAttribute('data-theme')"), QStringLiteral("dark")));
+    EXPECT_TRUE(pageHas(QStringLiteral("document.documentElement.getAttribute('data-theme')"),
+                        QStringLiteral("dark")));
     EXPECT_EQ(text(QStringLiteral("localStorage.getItem('varno_theme')")), QStringLiteral("dark"));
     EXPECT_TRUE(DesktopChromeTheme::instance().isDark());
 }
@@ -151,7 +154,8 @@ TEST_F(WebSessionTest, PageSignOutReturnsToLoginAndWipesTheWebView) {
     ASSERT_TRUE(openApp());
     ASSERT_FALSE(text(QStringLiteral("document.cookie")).isEmpty());
     eval(QStringLiteral("document.getElementById('sign-out').click(); true"));
-    ASSERT_TRUE(waitUntil([&] { return m_app->currentRoute() == QStringLiteral("/login"); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(waitUntil([&] { return m_app->currentRoute() == QStringLiteral("/login"); },
+                          std::chrono::seconds(15)));
     EXPECT_FALSE(m_session.isAuthenticated());
     EXPECT_FALSE(m_platform.credentials.has(QStringLiteral("jwt_token")));
     EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/wipe-webview.flag")));
@@ -163,7 +167,8 @@ TEST_F(WebSessionTest, PageSignOutReturnsToLoginAndWipesTheWebView) {
     view->setPageFinishedHandler([&finished](const QString& url) { finished = url; });
     await(view->loadRequest(Config::serviceUrl(QStringLiteral("/privacy"))));
     ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(await(view->runJavaScriptReturningResult(QStringLiteral("document.cookie"))).toString(), QString());
+    EXPECT_EQ(await(view->runJavaScriptReturningResult(QStringLiteral("document.cookie"))).toString(),
+              QString());
     EXPECT_EQ(await(view->runJavaScriptReturningResult(QStringLiteral("localStorage.length"))).toInt(), 0);
     view.reset();
     spin(std::chrono::milliseconds(200));

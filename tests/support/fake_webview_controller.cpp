@@ -26,7 +26,8 @@ NavigationDecision FakeWebView::navigate(const QString& url) const {
 }
 
 FakeWebViewController::FakeWebViewController(std::shared_ptr<FakeWebView> log)
-    : m_log(std::move(log)), m_widget(std::make_unique<QWidget>()) {
+    : m_log(std::move(log))
+    , m_widget(std::make_unique<QWidget>()) {
     m_log->controller = this;
 }
 
@@ -130,4 +131,6 @@ FakeWebViewFactory::FakeWebViewFactory() {
     });
 }
 
-FakeWebViewFactory::~FakeWebViewFactory() { setWebViewFactory(nullptr); }
+FakeWebViewFactory::~FakeWebViewFactory() {
+    setWebViewFactory(nullptr);
+}

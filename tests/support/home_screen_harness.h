@@ -25,21 +25,34 @@ struct HomeScreenHarness {
     QWidget host;
     AuthService session;
     VarnoApp app{session, &host};
-    Json profile = {{"id", 42},          {"email", "ada@example.com"}, {"username", "ada"},
-                    {"role", "admin"},   {"trial_start", nullptr},     {"avatar_url", nullptr},
-                    {"email_verified", true}, {"oauth_provider", nullptr}};
+    Json profile = {{"id", 42},
+                    {"email", "ada@example.com"},
+                    {"username", "ada"},
+                    {"role", "admin"},
+                    {"trial_start", nullptr},
+                    {"avatar_url", nullptr},
+                    {"email_verified", true},
+                    {"oauth_provider", nullptr}};
 
     HomeScreenHarness() {
         qputenv("LOCALAPPDATA", data.path().toUtf8());
-        service.on("GET", "/api/user/profile",
-                   [this](const TestHttpServer::Request&) { return TestHttpServer::Response::json(200, {{"user", profile}}); });
+        service.on("GET", "/api/user/profile", [this](const TestHttpServer::Request&) {
+            return TestHttpServer::Response::json(200, {{"user", profile}});
+        });
         service.on("GET", "/api/user/access", TestHttpServer::Response::json(200, {{"hasAccess", true}}));
         service.on("GET", "/api/tasks", TestHttpServer::Response::json(200, {{"tasks", Json::array()}}));
-        service.on("GET", "/api/gcal/events", TestHttpServer::Response::json(200, {{"events", Json::array()}}));
+        service.on("GET", "/api/gcal/events",
+                   TestHttpServer::Response::json(200, {{"events", Json::array()}}));
         service.on("POST", "/api/auth/logout", TestHttpServer::Response::json(200, {{"ok", true}}));
         app.setRoutes({
-            {QStringLiteral("/home"), [](VarnoApp& a) -> QWidget* { return new HomeScreen(a); }},
-            {QStringLiteral("/login"), [](VarnoApp&) -> QWidget* { return new QWidget; }},
+            {QStringLiteral("/home"),
+             [](VarnoApp& a) -> QWidget* {
+                 return new HomeScreen(a);
+             }},
+            {QStringLiteral("/login"),
+             [](VarnoApp&) -> QWidget* {
+                 return new QWidget;
+             }},
         });
         host.resize(900, 640);
         host.show();
@@ -79,7 +92,8 @@ struct HomeScreenHarness {
     // The boot page finishes and the open-app script moves the page to `path`.
     void reachApp(const QString& path = QStringLiteral("/app")) {
         web().finishPage(bootUrl());
-        testing_support::waitUntil([this] { return !web().scriptsContaining(QStringLiteral("webview-session")).isEmpty(); });
+        testing_support::waitUntil(
+            [this] { return !web().scriptsContaining(QStringLiteral("webview-session")).isEmpty(); });
         web().finishPage(url(path));
         testing_support::waitUntil([this] { return home() && home()->_appReady; });
     }

@@ -66,7 +66,9 @@ TEST(HomeScreen, PageFinishedStepsByHostAndPath) {
     EXPECT_TRUE(home->_loading);
 
     // A failing marker script skips the rest for that page.
-    web.failScript = [](const QString& s) { return s.startsWith(QStringLiteral("window.__VARNO_DESKTOP_SHELL")); };
+    web.failScript = [](const QString& s) {
+        return s.startsWith(QStringLiteral("window.__VARNO_DESKTOP_SHELL"));
+    };
     web.finishPage(h.url(QStringLiteral("/app")));
     spin(std::chrono::milliseconds(50));
     EXPECT_FALSE(home->_appReady);
@@ -77,7 +79,8 @@ TEST(HomeScreen, PageFinishedStepsByHostAndPath) {
     EXPECT_FALSE(home->loadingOverlay()->isVisible());
     EXPECT_TRUE(home->contentLayer()->isVisible());
     // The fix-up follows.
-    ASSERT_TRUE(waitUntil([&] { return !web.scriptsContaining(QStringLiteral("varno-desktop-shell-css")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !web.scriptsContaining(QStringLiteral("varno-desktop-shell-css")).isEmpty(); }));
 }
 
 TEST(HomeScreen, WatchdogShowsTheFailedPanelAndRetryStartsAgain) {
@@ -93,8 +96,10 @@ TEST(HomeScreen, WatchdogShowsTheFailedPanelAndRetryStartsAgain) {
     EXPECT_FALSE(home->loadingOverlay()->isVisible());
     EXPECT_FALSE(home->contentLayer()->isVisible());
     EXPECT_EQ(home->retryButton()->text(), QStringLiteral("Try again"));
-    EXPECT_TRUE(home->loadFailedPanel()->findChild<QLabel*>(QStringLiteral("loadFailedText"))->text().startsWith(
-        QStringLiteral("Varno could not open.")));
+    EXPECT_TRUE(home->loadFailedPanel()
+                    ->findChild<QLabel*>(QStringLiteral("loadFailedText"))
+                    ->text()
+                    .startsWith(QStringLiteral("Varno could not open.")));
 
     QTest::mouseClick(home->retryButton(), Qt::LeftButton);
     EXPECT_TRUE(home->loadingOverlay()->isVisible());
@@ -181,7 +186,8 @@ TEST(HomeScreen, NativeMenuOpensGeneralSettingsWhateverTheArguments) {
     FakeWebView& web = h.web();
     const QString channel = QString::fromLatin1(HomeScreen::menuChannel);
     const QVariant answer = await(MethodChannels::instance().invokeMethod(
-        channel, QStringLiteral("openSettings"), QVariantMap{{QStringLiteral("page"), QStringLiteral("billing")}}));
+        channel, QStringLiteral("openSettings"),
+        QVariantMap{{QStringLiteral("page"), QStringLiteral("billing")}}));
     EXPECT_FALSE(answer.isValid());
     ASSERT_EQ(settingsScripts(web).size(), 1);
     EXPECT_TRUE(settingsScripts(web)[0].contains(QStringLiteral("App.openSettingsPage('general')")));
@@ -211,7 +217,8 @@ TEST(HomeScreen, SettingsPageNamesAreCleaned) {
         web.scripts.clear();
         home->_handleDeepLink(QUrl(c.link));
         ASSERT_TRUE(waitUntil([&] { return !settingsScripts(web).isEmpty(); }));
-        EXPECT_TRUE(settingsScripts(web)[0].contains(QStringLiteral("App.openSettingsPage('%1')").arg(c.page)));
+        EXPECT_TRUE(
+            settingsScripts(web)[0].contains(QStringLiteral("App.openSettingsPage('%1')").arg(c.page)));
     }
     web.scripts.clear();
     await(home->_openWebSettings(QStringLiteral("'); alert(1); ('")));
@@ -262,13 +269,15 @@ TEST(HomeScreen, ASecondScreenKeepsTheMenuChannel) {
 
 TEST(HomeScreen, ThemeFromTheServiceReachesPageAndChrome) {
     HomeScreenHarness h;
-    h.service.on("GET", "/api/tasks",
-                 TestHttpServer::Response::json(
-                     200, {{"tasks", Json::array()}, {"settings", {{"uiPreferences", {{"theme", "dark"}}}}}}));
+    h.service.on(
+        "GET", "/api/tasks",
+        TestHttpServer::Response::json(
+            200, {{"tasks", Json::array()}, {"settings", {{"uiPreferences", {{"theme", "dark"}}}}}}));
     h.signIn();
     h.openHome();
     h.reachApp();
-    ASSERT_TRUE(waitUntil([&] { return !h.web().scriptsContaining(QStringLiteral("varno-desktop-shell-css")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !h.web().scriptsContaining(QStringLiteral("varno-desktop-shell-css")).isEmpty(); }));
     EXPECT_TRUE(h.web().scriptsContaining(QStringLiteral("varno-desktop-shell-css"))[0].contains(
         QStringLiteral("var theme = 'dark' ||")));
     // The fix-up applies the same theme to the chrome, after the start's own theme step.
@@ -285,8 +294,9 @@ TEST(HomeScreen, SlowThemeLeavesThePageThemeAndLightChrome) {
     h.reachApp();
     h.service.on("GET", "/api/tasks", TestHttpServer::Response::hang());
     home->_applyFixes();
-    ASSERT_TRUE(waitUntil([&] { return h.web().scriptsContaining(QStringLiteral("var theme = null ||")).size() >= 1; },
-                          std::chrono::seconds(6)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return h.web().scriptsContaining(QStringLiteral("var theme = null ||")).size() >= 1; },
+        std::chrono::seconds(6)));
     ASSERT_TRUE(waitUntil([&] { return !DesktopChromeTheme::instance().isDark(); }));
 }
 
@@ -307,7 +317,8 @@ TEST(HomeScreen, PageLogoutSignsOutAndWipesTheWebView) {
     EXPECT_EQ(h.service.count("/api/auth/logout"), 1);
     EXPECT_FALSE(h.platform.credentials.has(QStringLiteral("jwt_token")));
     EXPECT_FALSE(h.session.isAuthenticated());
-    EXPECT_EQ(web.scriptsContaining(QStringLiteral("localStorage.clear(); sessionStorage.clear();")).size(), 1);
+    EXPECT_EQ(web.scriptsContaining(QStringLiteral("localStorage.clear(); sessionStorage.clear();")).size(),
+              1);
     EXPECT_GT(web.cookieClears, clearsBefore);
     EXPECT_TRUE(web.cookies.empty());
     EXPECT_TRUE(QFile::exists(h.data.path() + QStringLiteral("/Varno/wipe-webview.flag")));

@@ -86,7 +86,9 @@ TEST(SessionHandoff, FailedSessionScriptLetsTheFallbackTryAgain) {
     HomeScreen* home = h.openHome();
     FakeWebView& web = h.web();
     bool fail = true;
-    web.failScript = [&fail](const QString& script) { return fail && script.contains(sessionKey); };
+    web.failScript = [&fail](const QString& script) {
+        return fail && script.contains(sessionKey);
+    };
     web.finishPage(h.bootUrl());
     ASSERT_TRUE(waitUntil([&] { return web.scriptsContaining(sessionKey).size() == 1; }));
     spin(std::chrono::milliseconds(50));
@@ -154,20 +156,49 @@ TEST(SessionRecord, KeysInOrderWithDefaultsAndTypesKept) {
     };
     const Case cases[] = {
         {"full profile, numeric id",
-         {{"email_verified", true}, {"id", 7}, {"email", "a@b.c"}, {"username", "a"}, {"role", "admin"},
-          {"trial_start", "2026-01-01"}, {"avatar_url", "https://x/y.png"}, {"oauth_provider", "google"}, {"extra", 1}},
-         {{"id", 7}, {"email", "a@b.c"}, {"username", "a"}, {"role", "admin"}, {"trial_start", "2026-01-01"},
-          {"avatar_url", "https://x/y.png"}, {"email_verified", true}, {"oauth_provider", "google"}},
+         {{"email_verified", true},
+          {"id", 7},
+          {"email", "a@b.c"},
+          {"username", "a"},
+          {"role", "admin"},
+          {"trial_start", "2026-01-01"},
+          {"avatar_url", "https://x/y.png"},
+          {"oauth_provider", "google"},
+          {"extra", 1}},
+         {{"id", 7},
+          {"email", "a@b.c"},
+          {"username", "a"},
+          {"role", "admin"},
+          {"trial_start", "2026-01-01"},
+          {"avatar_url", "https://x/y.png"},
+          {"email_verified", true},
+          {"oauth_provider", "google"}},
          7},
         {"missing id and role, text email_verified",
          {{"email", "a@b.c"}, {"email_verified", "true"}},
-         {{"id", ""}, {"email", "a@b.c"}, {"username", ""}, {"role", "user"}, {"trial_start", nullptr},
-          {"avatar_url", nullptr}, {"email_verified", false}, {"oauth_provider", nullptr}},
+         {{"id", ""},
+          {"email", "a@b.c"},
+          {"username", ""},
+          {"role", "user"},
+          {"trial_start", nullptr},
+          {"avatar_url", nullptr},
+          {"email_verified", false},
+          {"oauth_provider", nullptr}},
          ""},
         {"nulls take the defaults",
-         {{"id", nullptr}, {"email", nullptr}, {"username", nullptr}, {"role", nullptr}, {"email_verified", nullptr}},
-         {{"id", ""}, {"email", ""}, {"username", ""}, {"role", "user"}, {"trial_start", nullptr},
-          {"avatar_url", nullptr}, {"email_verified", false}, {"oauth_provider", nullptr}},
+         {{"id", nullptr},
+          {"email", nullptr},
+          {"username", nullptr},
+          {"role", nullptr},
+          {"email_verified", nullptr}},
+         {{"id", ""},
+          {"email", ""},
+          {"username", ""},
+          {"role", "user"},
+          {"trial_start", nullptr},
+          {"avatar_url", nullptr},
+          {"email_verified", false},
+          {"oauth_provider", nullptr}},
          ""},
     };
     for (const Case& c : cases) {
@@ -196,7 +227,8 @@ TEST(WebViewSession, SessionCookieCases) {
     EXPECT_EQ(web.cookieClears, 1);
 
     web.failCookies = false;
-    web.cookies.push_back({QStringLiteral("old"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("/")});
+    web.cookies.push_back(
+        {QStringLiteral("old"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("/")});
     EXPECT_TRUE(await(setVarnoSessionCookie(view, QStringLiteral("a+b=c;d!*'()~"))));
     ASSERT_EQ(web.cookies.size(), 1u);
     // As the page's encodeURIComponent would write it.
@@ -224,7 +256,8 @@ struct WipeFixture : ::testing::Test {
 TEST_F(WipeFixture, SignOutMarkerIsWrittenWithItsFolders) {
     FakeWebViewController view;
     FakeWebView& web = view.log();
-    web.cookies.push_back({QStringLiteral("qv_session"), QStringLiteral("t"), QStringLiteral("h"), QStringLiteral("/")});
+    web.cookies.push_back(
+        {QStringLiteral("qv_session"), QStringLiteral("t"), QStringLiteral("h"), QStringLiteral("/")});
     ASSERT_FALSE(QDir(dataDir).exists());
     await(clearVarnoWebViewSession(view));
     EXPECT_TRUE(web.cookies.empty());

@@ -27,7 +27,8 @@ QWidget* homeShot(const QString& lang, const std::function<void(HomeScreen&)>& s
 
 void registerLanguage(const QString& lang) {
     const QString suffix = QLatin1Char('_') + lang;
-    shots::registerShot(QStringLiteral("home_loading") + suffix, [lang] { return homeShot(lang, [](HomeScreen&) {}); });
+    shots::registerShot(QStringLiteral("home_loading") + suffix,
+                        [lang] { return homeShot(lang, [](HomeScreen&) {}); });
     shots::registerShot(QStringLiteral("home_load_failed") + suffix, [lang] {
         return homeShot(lang, [](HomeScreen& h) {
             h._loading = false;
