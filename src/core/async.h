@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -55,8 +56,14 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeou
     }(std::move(task), state);
 
     if (!state->done) {
-        const auto fired = co_await qCoro(&state->notifier, &detail::Completion::finished, timeout);
-        if (!fired.has_value())
+        // A precise timer: a coarse one may fire up to 5 % early.
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &state->notifier, &detail::Completion::finished);
+        timer.start(timeout);
+        co_await qCoro(&state->notifier, &detail::Completion::finished);
+        if (!state->done)
             throw VarnoError(VarnoError::Kind::Timeout, "time-out");
     }
     if (state->error)
@@ -69,6 +76,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeou
 inline QCoro::Task<> sleep(std::chrono::milliseconds duration) {
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     timer.start(duration);
     co_await timer;
 }
