@@ -6,7 +6,6 @@
 #include <QContextMenuEvent>
 #include <QCoroSignal>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -333,18 +332,11 @@ QCoro::Task<> WebEngineController::setCookie(QString name, QString value, QStrin
                             : QUrl(QStringLiteral("https://") + domain + QLatin1Char('/'));
 
     QWebEngineCookieStore* store = m_profile->cookieStore();
+    // Queued on the store in order: a load started after this carries the cookie. The
+    // store only announces cookies once its network context runs (after the first
+    // load), so waiting for that announcement would hold up the very first hand-off.
     store->setCookie(cookie, origin);
-    // The store answers by announcing the cookie; silence means it was refused.
-    const QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired()) {
-        const auto added = co_await qCoro(store, &QWebEngineCookieStore::cookieAdded,
-                                          std::chrono::milliseconds(deadline.remainingTime()));
-        if (!added)
-            break;
-        if (added->name() == cookie.name() && added->value() == cookie.value())
-            co_return;
-    }
-    throw VarnoError(VarnoError::Kind::Script, "the cookie was not accepted");
+    co_return;
 }
 
 NavigationDecision WebEngineController::decide(const QUrl& url) const {
