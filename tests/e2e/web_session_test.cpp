@@ -30,22 +30,12 @@ using testing_support::waitUntil;
 
 namespace {
 
-const bool engineEnvironment = [] {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                "--disable-gpu --disable-background-networking --disable-component-update");
-    return true;
-}();
-
 const QString demoEmail = QStringLiteral("demo@varno.test");
 const QString demoPassword = QStringLiteral("demo1234");
 
 class WebSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(engineEnvironment);
         ASSERT_TRUE(m_service.ok());
         ASSERT_TRUE(m_data.isValid());
         m_savedLocalAppData = qgetenv("LOCALAPPDATA");

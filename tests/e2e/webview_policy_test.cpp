@@ -20,16 +20,6 @@ using testing_support::waitUntil;
 
 namespace {
 
-// The engine reads these when it starts; as root it cannot use its sandbox.
-const bool engineEnvironment = [] {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                "--disable-gpu --disable-background-networking --disable-component-update");
-    return true;
-}();
-
 const QString userAgent =
     QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
                    "Gecko) VarnoDesktop/1.0 Chrome/131.0.0.0 Safari/537.36");
@@ -38,7 +28,6 @@ const QString userAgent =
 class WebViewPolicyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(engineEnvironment);
         ASSERT_TRUE(m_service.ok());
         ASSERT_TRUE(m_data.isValid());
         m_savedLocalAppData = qgetenv("LOCALAPPDATA");
