@@ -55,15 +55,36 @@ T await(QCoro::Task<T>&& task, std::chrono::milliseconds limit = std::chrono::se
         return std::move(*outcome.value);
 }
 
-// Spins the event loop until `condition` holds or `timeout` passes.
+// Runs the event loop until `condition` holds or `timeout` passes. Unlike QTest::qWaitFor
+// it never sleeps between passes: the web engine runs its own tasks on this thread's
+// event loop, and a sleep after every pass would slow every page load down many times.
 inline bool waitUntil(const std::function<bool()>& condition,
                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return QTest::qWaitFor(condition, int(timeout.count()));
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        poll.stop(); // a condition may wait itself; never evaluate it re-entrantly
+        if (condition())
+            loop.quit();
+        else
+            poll.start();
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return condition();
 }
 
-// Lets queued work (deferred deletes, zero timers, late answers) run.
+// Lets queued work (deferred deletes, zero timers, late answers) run for `duration`.
 inline void spin(std::chrono::milliseconds duration = std::chrono::milliseconds(20)) {
-    QTest::qWait(int(duration.count()));
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace testing_support
