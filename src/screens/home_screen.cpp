@@ -159,7 +159,7 @@ HomeScreen::HomeScreen(VarnoApp& app, QWidget* parent)
     m_retryButton->setFlat(true);
     m_retryButton->setCursor(Qt::PointingHandCursor);
     m_retryButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: #2563EB; border: none; padding: 6px 12px; }"
+        QStringLiteral("QPushButton { color: #6C63FF; border: none; padding: 6px 12px; font-size: 13px; font-weight: 500; }"
                        "QPushButton:hover { text-decoration: underline; }"));
     columnLayout->addWidget(failedText);
     columnLayout->addWidget(m_retryButton, 0, Qt::AlignHCenter);
