@@ -2,7 +2,7 @@
 // with the decoded list kept between reads, and decoding the stored text every time.
 
 #include "boxstore/box_store.h"
-#include "platform/credential_store.h"
+#include "platform/memory_credential_store.h"
 #include "platform/platform.h"
 #include "services/offline_cache.h"
 #include "services/records.h"
@@ -13,30 +13,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <map>
-
 namespace {
-
-class MemoryCredentials final : public CredentialStore {
-public:
-    std::map<QString, QString> values;
-    QCoro::Task<std::optional<QString>> read(QString key) override {
-        const auto it = values.find(key);
-        co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    QCoro::Task<> write(QString key, QString value) override {
-        values[key] = value;
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override {
-        values.erase(key);
-        co_return;
-    }
-};
 
 // Nothing here waits, so every task has finished when its call returns.
 void fillCache() {
-    static MemoryCredentials credentials;
+    static MemoryCredentialStore credentials;
     Platform::instance().credentials = &credentials;
     OfflineCache::init();
     const std::string today = toStd(records::today());

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "platform/connectivity_monitor.h"
-#include "platform/credential_store.h"
+#include "platform/memory_credential_store.h"
 #include "platform/preferences.h"
 #include "platform/url_launcher.h"
 
@@ -13,22 +13,7 @@
 // In-memory platform facilities: rendering screens never touches the user's stores.
 namespace shots {
 
-class MemoryCredentialStore final : public CredentialStore {
-public:
-    std::map<QString, QString> values;
-    QCoro::Task<std::optional<QString>> read(QString key) override {
-        const auto it = values.find(key);
-        co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    QCoro::Task<> write(QString key, QString value) override {
-        values[key] = value;
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override {
-        values.erase(key);
-        co_return;
-    }
-};
+using MemoryCredentialStore = ::MemoryCredentialStore;
 
 class MemoryPreferences final : public Preferences {
 public:
