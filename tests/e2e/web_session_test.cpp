@@ -38,8 +38,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_service.ok());
         ASSERT_TRUE(m_data.isValid());
-        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
-        qputenv("LOCALAPPDATA", m_data.path().toUtf8());
+        m_localAppData = std::make_unique<EnvOverride>("LOCALAPPDATA", m_data.path());
         m_origin = std::make_unique<ServiceOriginOverride>(m_service.origin());
         m_host.resize(1100, 760);
         m_host.show();
@@ -50,7 +49,7 @@ protected:
         m_app.reset();
         spin(std::chrono::milliseconds(50));
         m_origin.reset();
-        qputenv("LOCALAPPDATA", m_savedLocalAppData);
+        m_localAppData.reset();
     }
 
     HomeScreen* home() const { return qobject_cast<HomeScreen*>(m_app->currentScreen()); }
@@ -78,7 +77,7 @@ protected:
 
     DevServiceProcess m_service;
     QTemporaryDir m_data;
-    QByteArray m_savedLocalAppData;
+    std::unique_ptr<EnvOverride> m_localAppData;
     std::unique_ptr<ServiceOriginOverride> m_origin;
     FakePlatform m_platform;
     QWidget m_host;

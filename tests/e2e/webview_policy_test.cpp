@@ -30,8 +30,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_service.ok());
         ASSERT_TRUE(m_data.isValid());
-        m_savedLocalAppData = qgetenv("LOCALAPPDATA");
-        qputenv("LOCALAPPDATA", m_data.path().toUtf8());
+        m_localAppData = std::make_unique<EnvOverride>("LOCALAPPDATA", m_data.path());
         m_origin = std::make_unique<ServiceOriginOverride>(m_service.origin());
 
         m_view = createVarnoWebViewController();
@@ -56,7 +55,7 @@ protected:
     void TearDown() override {
         m_view.reset();
         m_origin.reset();
-        qputenv("LOCALAPPDATA", m_savedLocalAppData);
+        m_localAppData.reset();
     }
 
     QString url(const QString& path) const { return m_service.origin() + path; }
@@ -74,7 +73,7 @@ protected:
 
     DevServiceProcess m_service;
     QTemporaryDir m_data;
-    QByteArray m_savedLocalAppData;
+    std::unique_ptr<EnvOverride> m_localAppData;
     std::unique_ptr<ServiceOriginOverride> m_origin;
     FakePlatform m_platform;
     std::unique_ptr<WebViewController> m_view;

@@ -28,16 +28,8 @@ using Response = TestHttpServer::Response;
 namespace {
 
 // The cache folder follows the home folder; each test gets its own.
-class HomeOverride {
-public:
-    explicit HomeOverride(const QString& home)
-        : m_saved(qgetenv("HOME")) {
-        qputenv("HOME", home.toLocal8Bit());
-    }
-    ~HomeOverride() { qputenv("HOME", m_saved); }
-
-private:
-    QByteArray m_saved;
+struct HomeOverride : EnvOverride {
+    explicit HomeOverride(const QString& home) : EnvOverride("HOME", home) {}
 };
 
 const Json sampleTasks = Json::parse(R"([

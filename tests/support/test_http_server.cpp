@@ -172,14 +172,14 @@ void TestHttpServer::respond(QPointer<QTcpSocket> socket, const Response& respon
     socket->disconnectFromHost();
 }
 
-ServiceOriginOverride::ServiceOriginOverride(const QString& origin)
-    : m_saved(qgetenv("VARNO_SERVICE_ORIGIN")), m_had(qEnvironmentVariableIsSet("VARNO_SERVICE_ORIGIN")) {
-    qputenv("VARNO_SERVICE_ORIGIN", origin.toUtf8());
+EnvOverride::EnvOverride(const char* name, const QString& value)
+    : m_name(name), m_saved(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+    qputenv(name, value.toLocal8Bit());
 }
 
-ServiceOriginOverride::~ServiceOriginOverride() {
+EnvOverride::~EnvOverride() {
     if (m_had)
-        qputenv("VARNO_SERVICE_ORIGIN", m_saved);
+        qputenv(m_name, m_saved);
     else
-        qunsetenv("VARNO_SERVICE_ORIGIN");
+        qunsetenv(m_name);
 }

@@ -78,13 +78,22 @@ private:
     QList<QPointer<QTcpSocket>> m_held; // sockets that are never answered
 };
 
-// Points the service origin at a test server for the life of a test.
-class ServiceOriginOverride {
+// Sets an environment variable for the life of a test and restores it afterwards.
+class EnvOverride {
 public:
-    explicit ServiceOriginOverride(const QString& origin);
-    ~ServiceOriginOverride();
+    EnvOverride(const char* name, const QString& value);
+    ~EnvOverride();
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
 
 private:
+    const char* m_name;
     QByteArray m_saved;
     bool m_had;
+};
+
+// Points the service origin at a test server for the life of a test.
+class ServiceOriginOverride : public EnvOverride {
+public:
+    explicit ServiceOriginOverride(const QString& origin) : EnvOverride("VARNO_SERVICE_ORIGIN", origin) {}
 };

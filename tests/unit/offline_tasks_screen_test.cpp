@@ -4,6 +4,7 @@
 #include "screens/offline_tasks_screen.h"
 #include "services/offline_cache.h"
 #include "support/await.h"
+#include "support/test_http_server.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,8 @@ using namespace testing_support;
 
 namespace {
 
-class HomeOverride {
-public:
-    explicit HomeOverride(const QString& home)
-        : m_saved(qgetenv("HOME")) {
-        qputenv("HOME", home.toLocal8Bit());
-    }
-    ~HomeOverride() { qputenv("HOME", m_saved); }
-
-private:
-    QByteArray m_saved;
+struct HomeOverride : EnvOverride {
+    explicit HomeOverride(const QString& home) : EnvOverride("HOME", home) {}
 };
 
 QColor rgba(QRgb value) {
