@@ -151,9 +151,22 @@ void Box::remove(const QString& key) {
     append(id, boxframe::encodeDeletion(id, m_cipher), std::nullopt, true);
 }
 
+bool Box::ensureDataFile() {
+    if (m_file && m_file->isOpen())
+        return true;
+    try {
+        openDataFile();
+    } catch (const VarnoError&) {
+        m_file.reset();
+        return false;
+    }
+    // Writes go on after the last frame that was complete when the file was lost.
+    return m_file->size() >= m_end || m_file->resize(m_end);
+}
+
 void Box::append(const boxframe::KeyId& key, const QByteArray& frame, std::optional<QString> text,
                  bool deletion) {
-    if (!m_file || !m_file->isOpen() || !m_file->seek(m_end))
+    if (!ensureDataFile() || !m_file->seek(m_end))
         storeFailure("box file is not usable");
     if (m_file->write(frame) != frame.size()) {
         rollBack();
@@ -179,11 +192,15 @@ void Box::rollBack() {
 }
 
 void Box::clear() {
-    if (!m_file || !m_file->isOpen() || !m_file->resize(0))
-        storeFailure("box file cannot be cleared");
     m_entries.clear();
     m_end = 0;
     m_superseded = 0;
+    if (ensureDataFile() && m_file->resize(0))
+        return;
+    m_file.reset();
+    const QString data = dataPath(m_folder, m_name);
+    if (QFile::exists(data) && !QFile::remove(data))
+        storeFailure("box file cannot be cleared");
 }
 
 void Box::compactIfDue() {
@@ -229,24 +246,24 @@ bool Box::compact() {
 
     m_file->close();
     const bool renamed = replaceFile(compaction, dataPath(m_folder, m_name));
-    if (!renamed)
+    if (renamed) {
+        // The compacted frames are the data file now, whether or not it opens again.
+        qint64 offset = 0;
+        for (const auto& key : order) {
+            boxframe::Entry& entry = m_entries[key];
+            entry.offset = offset;
+            offset += entry.size;
+        }
+        m_end = offset;
+        m_superseded = 0;
+    } else {
         QFile::remove(compaction);
+    }
     try {
         openDataFile();
     } catch (const VarnoError&) {
-        m_file.reset(); // later writes fail; the next start reopens the file
+        m_file.reset(); // the next write or clear opens it again
         return false;
     }
-    if (!renamed)
-        return false;
-
-    qint64 offset = 0;
-    for (const auto& key : order) {
-        boxframe::Entry& entry = m_entries[key];
-        entry.offset = offset;
-        offset += entry.size;
-    }
-    m_end = offset;
-    m_superseded = 0;
-    return true;
+    return renamed;
 }

@@ -33,8 +33,8 @@ public:
     static QString lockPath(const QString& folder, const QString& name);
 
     // Locks, finishes or drops an interrupted compaction, reads and repairs the file (cut at
-    // the first damaged frame). Throws VarnoError(Store) when the box is locked elsewhere,
-    // a file cannot be used, or an intact frame cannot be decoded.
+    // the first damaged frame). Throws VarnoError(Locked) when the box is held elsewhere, and
+    // VarnoError(Store) when a file cannot be used or an intact frame cannot be decoded.
     static std::unique_ptr<Box> open(const QString& folder, const QString& name, const BoxCipher& cipher,
                                      FileFactory files = {});
     // Deletes the data, compaction and lock files that exist. The box must not be open here.
@@ -52,15 +52,19 @@ public:
     int superseded() const { return m_superseded; }
 
     // Each throws VarnoError(Store) on failure; the entries in memory are then unchanged
-    // and the file ends after the last complete frame.
+    // and the file ends after the last complete frame. A box whose file was lost (a failed
+    // reopen after compaction) opens it again first.
     void write(const QString& key, const QString& text);
     void remove(const QString& key);
+    // Empties the entries in memory even when the file then cannot be emptied; a file that
+    // cannot be emptied is deleted instead, so nothing of it is read at the next start.
     void clear();
 
 private:
     Box(QString folder, QString name, BoxCipher cipher, FileFactory files, std::unique_ptr<BoxLock> lock);
 
     void openDataFile();
+    bool ensureDataFile();
     void append(const boxframe::KeyId& key, const QByteArray& frame, std::optional<QString> text,
                 bool deletion);
     void rollBack();

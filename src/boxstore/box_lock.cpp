@@ -25,7 +25,7 @@ BoxLock::BoxLock(const QString& path) {
     if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
                     &whole)) {
         CloseHandle(handle);
-        throw VarnoError(VarnoError::Kind::Store, "box is locked by another process");
+        throw VarnoError(VarnoError::Kind::Locked, "box is locked by another process");
     }
     m_handle = handle;
 }
@@ -50,7 +50,7 @@ BoxLock::BoxLock(const QString& path) {
     if (rc != 0) {
         ::close(m_fd);
         m_fd = -1;
-        throw VarnoError(VarnoError::Kind::Store, "box is locked by another process");
+        throw VarnoError(VarnoError::Kind::Locked, "box is locked by another process");
     }
 }
 

@@ -7,7 +7,7 @@
 class BoxLock {
 public:
     // Creates the file when needed. Throws VarnoError(Store) when the file cannot be
-    // opened or another process holds the lock.
+    // opened, VarnoError(Locked) when someone else holds the lock.
     explicit BoxLock(const QString& path);
     ~BoxLock();
     BoxLock(const BoxLock&) = delete;

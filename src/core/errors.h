@@ -12,11 +12,14 @@ public:
         Timeout,    // a caller-side time-out expired
         Format,     // an answer or stored value of the wrong shape
         Store,      // the credential store, the preferences or the box store failed
+        Locked,     // another process holds what was asked for (a box's lock)
         Channel,    // a native channel had no handler or answered with an error
         Script,     // a page script could not be run
     };
 
-    VarnoError(Kind kind, const std::string& what) : std::runtime_error(what), m_kind(kind) {}
+    VarnoError(Kind kind, const std::string& what)
+        : std::runtime_error(what)
+        , m_kind(kind) {}
     Kind kind() const noexcept { return m_kind; }
 
 private:

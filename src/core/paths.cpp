@@ -7,9 +7,8 @@ namespace Paths {
 
 QString varnoDataDir() {
     const QString local = qEnvironmentVariable("LOCALAPPDATA");
-    const QString base = !local.isEmpty()
-                             ? local
-                             : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString base =
+        !local.isEmpty() ? local : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return join(QDir::toNativeSeparators(base), QStringLiteral("Varno"));
 }
 
@@ -18,7 +17,10 @@ QString join(const QString& folder, const QString& name) {
 }
 
 QString cacheBoxDir() {
-    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    // One "Varno" level: the application data location would add the organisation too.
+    return join(
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
+        QStringLiteral("Varno"));
 }
 
 } // namespace Paths

@@ -117,6 +117,11 @@ QCoro::Task<> OfflineCache::_openEncrypted(QString name, BoxCipher cipher) {
     try {
         co_await store.openBox(name, cipher);
         opened = true;
+    } catch (const VarnoError& e) {
+        // Another client has the box open: its files are in use and must stay.
+        if (e.kind() == VarnoError::Kind::Locked)
+            throw;
+        qCInfo(lcCache) << "box" << name << "could not be opened; starting it afresh";
     } catch (const std::exception&) {
         qCInfo(lcCache) << "box" << name << "could not be opened; starting it afresh";
     }

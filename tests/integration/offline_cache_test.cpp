@@ -10,6 +10,7 @@
 #include "services/records.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/lock_holder.h"
 #include "support/test_http_server.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ namespace {
 
 // The cache folder follows the home folder; each test gets its own.
 struct HomeOverride : EnvOverride {
-    explicit HomeOverride(const QString& home) : EnvOverride("HOME", home) {}
+    explicit HomeOverride(const QString& home)
+        : EnvOverride("HOME", home) {}
 };
 
 const Json sampleTasks = Json::parse(R"([
@@ -261,6 +263,39 @@ TEST_F(OfflineCacheTest, UnusableStoredKeyOrStoreFailsInit) {
         serve({{"tasks", sampleTasks}}, {{"events", sampleEvents}});
         EXPECT_NO_THROW(await(OfflineCache::syncFromServer()));
     }
+}
+
+TEST_F(OfflineCacheTest, BoxesHeldByAnotherClientAreLeftAlone) {
+    await(OfflineCache::init());
+    syncWith({{"tasks", sampleTasks}, {"settings", sampleSettings}}, {{"events", sampleEvents}});
+    BoxStore::instance().init(Paths::cacheBoxDir()); // this process lets go of its boxes
+    auto bytesOf = [this](const char* box) {
+        QFile f(boxFile(QString::fromLatin1(box)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray tasks = bytesOf("tasks_cache_v2");
+    const QByteArray settings = bytesOf("settings_cache_v2");
+    ASSERT_FALSE(tasks.isEmpty());
+
+    for (const char* held : {"tasks_cache_v2", "settings_cache_v2"}) {
+        SCOPED_TRACE(held);
+        LockHolder other(Box::lockPath(Paths::cacheBoxDir(), QString::fromLatin1(held)));
+        ASSERT_TRUE(other.held());
+        try {
+            await(OfflineCache::init());
+            ADD_FAILURE() << "the cache opened a box another client holds";
+        } catch (const VarnoError& e) {
+            EXPECT_EQ(e.kind(), VarnoError::Kind::Locked);
+        }
+        EXPECT_EQ(bytesOf("tasks_cache_v2"), tasks);
+        EXPECT_EQ(bytesOf("settings_cache_v2"), settings);
+        BoxStore::instance().init(Paths::cacheBoxDir());
+    }
+
+    await(OfflineCache::init()); // once the other client is gone, everything is still there
+    EXPECT_EQ(OfflineCache::getCachedTasks(), sampleTasks);
+    EXPECT_EQ(OfflineCache::getCachedSettings(), sampleSettings);
+    EXPECT_FALSE(Paths::cacheBoxDir().endsWith(QStringLiteral("Varno/Varno")));
 }
 
 TEST_F(OfflineCacheTest, BoxThatCannotBeDecodedStartsAfresh) {

@@ -3,6 +3,7 @@
 
 #include "boxstore/box.h"
 #include "core/errors.h"
+#include "support/lock_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@
 
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
+using testing_support::LockHolder;
 
 namespace {
 
@@ -362,29 +360,16 @@ TEST_F(BoxStoreTest, LockHeldElsewhereMakesOpeningFail) {
     }
 
     // Another process takes the lock and holds it until told to go.
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const QByteArray lockFile = Box::lockPath(dir.path(), name).toLocal8Bit();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = ::open(lockFile.constData(), O_WRONLY | O_CREAT, 0600);
-        const char ok = (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ? '1' : '0';
-        (void)!write(ready[1], &ok, 1);
-        char go;
-        (void)!read(release[0], &go, 1);
-        _exit(0);
+    LockHolder other(Box::lockPath(dir.path(), name));
+    ASSERT_TRUE(other.held());
+    try {
+        open();
+        ADD_FAILURE() << "opened a box held by another process";
+    } catch (const VarnoError& e) {
+        EXPECT_EQ(e.kind(), VarnoError::Kind::Locked);
     }
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
-    EXPECT_THROW(open(), VarnoError);
 
-    (void)!write(release[1], "x", 1);
-    waitpid(child, nullptr, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        close(fd);
+    other.release();
     EXPECT_NO_THROW(open());
 }
 
@@ -438,6 +423,51 @@ TEST_F(BoxStoreTest, FailedCompactionLeavesTheBoxAsItWas) {
     EXPECT_EQ(again->value("a"), QStringLiteral("final a"));
     EXPECT_EQ(again->value("b"), QStringLiteral("kept"));
     EXPECT_EQ(again->value("c"), QStringLiteral("after"));
+}
+
+TEST_F(BoxStoreTest, FileLostAfterCompactionIsReopenedOrClearedAway) {
+    // Opens of the data file fail while `failing` is above zero (a path that cannot exist).
+    int failing = 0;
+    auto files = [&](const QString& path) -> std::unique_ptr<QFile> {
+        if (path == dataFile() && failing > 0) {
+            --failing;
+            return std::make_unique<QFile>(dir.path() + QStringLiteral("/missing/folder/file"));
+        }
+        return std::make_unique<QFile>(path);
+    };
+    auto compactWithLostFile = [&](Box& box) {
+        box.write("b", "kept");
+        for (int i = 0; i < 61; ++i)
+            box.write("a", QStringLiteral("a%1").arg(i));
+        failing = 1; // the reopen after the compaction's rename
+        box.write("a", "final a");
+    };
+
+    {
+        auto box = open(key, files);
+        compactWithLostFile(*box);
+        box->write("c", "after"); // opens the file again and goes on
+        EXPECT_EQ(box->value("a"), QStringLiteral("final a"));
+    }
+    {
+        auto again = open();
+        EXPECT_EQ(again->value("a"), QStringLiteral("final a"));
+        EXPECT_EQ(again->value("b"), QStringLiteral("kept"));
+        EXPECT_EQ(again->value("c"), QStringLiteral("after"));
+        again->clear();
+    }
+
+    // The file stays out of reach: clearing still forgets everything, in memory and on disk.
+    {
+        auto box = open(key, files);
+        compactWithLostFile(*box);
+        failing = 1000;
+        EXPECT_NO_THROW(box->clear());
+        EXPECT_EQ(box->length(), 0);
+        EXPECT_FALSE(box->value("b").has_value());
+    }
+    failing = 0;
+    EXPECT_EQ(open()->length(), 0);
 }
 
 TEST_F(BoxStoreTest, DeletingFilesRemovesTheWholeSet) {
