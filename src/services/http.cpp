@@ -44,6 +44,9 @@ QCoro::Task<HttpResponse> sendOnce(QByteArray method, QUrl url, Headers headers,
     // One client per call: nothing is shared between calls.
     auto manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(url);
+    // A redirect is an answer like any other: following it would carry the bearer header
+    // and the body to wherever the service points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : headers) {
         QByteArray v = value.toUtf8();
         if (body && name.compare(QStringLiteral("Content-Type"), Qt::CaseInsensitive) == 0 &&
@@ -52,9 +55,9 @@ QCoro::Task<HttpResponse> sendOnce(QByteArray method, QUrl url, Headers headers,
         request.setRawHeader(name.toLatin1(), v);
     }
     const QByteArray payload = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
-    std::unique_ptr<QNetworkReply> reply(
-        body || method != "GET" ? manager->sendCustomRequest(request, method, payload)
-                                : manager->get(request));
+    std::unique_ptr<QNetworkReply> reply(body || method != "GET"
+                                             ? manager->sendCustomRequest(request, method, payload)
+                                             : manager->get(request));
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -90,7 +93,8 @@ std::optional<QString> decodeBody(const HttpResponse& response) {
         const qsizetype eq = param.indexOf(QLatin1Char('='));
         if (eq > 0 && param.left(eq).trimmed().compare(QStringLiteral("charset"), Qt::CaseInsensitive) == 0) {
             charset = param.mid(eq + 1).trimmed();
-            if (charset.size() >= 2 && charset.startsWith(QLatin1Char('"')) && charset.endsWith(QLatin1Char('"')))
+            if (charset.size() >= 2 && charset.startsWith(QLatin1Char('"')) &&
+                charset.endsWith(QLatin1Char('"')))
                 charset = charset.mid(1, charset.size() - 2);
         }
     }

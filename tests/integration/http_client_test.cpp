@@ -26,11 +26,14 @@ protected:
 
 TEST_F(HttpClientTest, RepeatedSetCookieHeadersAreJoinedByCommasAndTheSessionCookieFound) {
     auto response = Response::json(200, {{"ok", true}});
-    response.withHeader("Set-Cookie", "theme=dark; Path=/   ").withHeader("Set-Cookie", "qv_session=t%2B1; Path=/; HttpOnly");
+    response.withHeader("Set-Cookie", "theme=dark; Path=/   ")
+        .withHeader("Set-Cookie", "qv_session=t%2B1; Path=/; HttpOnly");
     server.on("POST", "/api/auth/login", response);
 
-    const auto got = await(http::send("POST", url("/api/auth/login"), ApiService::_baseHeaders(), Json::object(), {}));
-    EXPECT_EQ(got.header("set-cookie"), QStringLiteral("theme=dark; Path=/,qv_session=t%2B1; Path=/; HttpOnly"));
+    const auto got =
+        await(http::send("POST", url("/api/auth/login"), ApiService::_baseHeaders(), Json::object(), {}));
+    EXPECT_EQ(got.header("set-cookie"),
+              QStringLiteral("theme=dark; Path=/,qv_session=t%2B1; Path=/; HttpOnly"));
     EXPECT_EQ(ApiService::tokenFromSetCookie(got.headers), QStringLiteral("t+1"));
 }
 
@@ -43,9 +46,34 @@ TEST_F(HttpClientTest, BodiesAreUtf8JsonInEntryOrderWithTheCharsetOnTheWire) {
     await(http::send("POST", url("/echo"), ApiService::_baseHeaders(), body, {}));
 
     const auto request = server.requestsTo("/echo").first();
-    EXPECT_EQ(request.body, QByteArray("{\"email\":\"zo\xC3\xAB@example.test\",\"password\":\" pw \",\"alpha\":true}"));
+    EXPECT_EQ(request.body,
+              QByteArray("{\"email\":\"zo\xC3\xAB@example.test\",\"password\":\" pw \",\"alpha\":true}"));
     EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
     EXPECT_EQ(request.header("Origin"), server.origin().toUtf8());
+}
+
+TEST_F(HttpClientTest, RedirectsAreReturnedAsStatusesAndNeverFollowed) {
+    TestHttpServer elsewhere;
+    elsewhere.on("POST", "/steal", Response::json(200, {{"stolen", true}}));
+    elsewhere.on("GET", "/steal", Response::json(200, {{"stolen", true}}));
+    const QByteArray target = (elsewhere.origin() + QStringLiteral("/steal")).toUtf8();
+    for (int status : {302, 307}) {
+        SCOPED_TRACE(status);
+        server.on("POST", "/api/auth/login",
+                  Response::json(status, Json::object()).withHeader("Location", target));
+        server.on("GET", "/api/auth/profile",
+                  Response::json(status, Json::object()).withHeader("Location", target));
+
+        Headers headers = ApiService::_baseHeaders();
+        headers.emplace_back(QStringLiteral("Authorization"), QStringLiteral("Bearer secret"));
+        const auto posted =
+            await(http::send("POST", url("/api/auth/login"), headers, Json{{"password", "pw"}}, {}));
+        const auto got = await(http::send("GET", url("/api/auth/profile"), headers, std::nullopt, {}));
+        EXPECT_EQ(posted.status, status);
+        EXPECT_EQ(got.status, status);
+    }
+    spin();
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
 TEST_F(HttpClientTest, ATimeOutFailsTheCallAndTheLateAnswerIsDropped) {
