@@ -54,11 +54,16 @@ QString textEntry(const std::optional<Json>& user, const char* key) {
 }
 } // namespace
 
-AuthService::AuthService(QObject* parent) : QObject(parent) {}
+AuthService::AuthService(QObject* parent)
+    : QObject(parent) {}
 
-QString AuthService::email() const { return textEntry(m_user, "email"); }
+QString AuthService::email() const {
+    return textEntry(m_user, "email");
+}
 
-QString AuthService::username() const { return textEntry(m_user, "username"); }
+QString AuthService::username() const {
+    return textEntry(m_user, "username");
+}
 
 void AuthService::takeProfile(const Json& profile) {
     const auto user = profile.find("user");
@@ -68,7 +73,8 @@ void AuthService::takeProfile(const Json& profile) {
     for (const char* key : {"subscription", "credits"}) {
         const auto it = profile.find(key);
         if (it != profile.end() && !it->is_null() && !it->is_object())
-            throw VarnoError(VarnoError::Kind::Format, std::string("profile \"") + key + "\" is not an object");
+            throw VarnoError(VarnoError::Kind::Format,
+                             std::string("profile \"") + key + "\" is not an object");
     }
 }
 
@@ -121,10 +127,14 @@ QCoro::Task<Json> AuthService::login(QString email, QString password, std::optio
             } else {
                 m_user = userOf(map);
                 m_isAuthenticated = true;
+                const quint64 session = m_session;
                 co_await store().write(lastEmailKey, email);
                 co_await refreshProfile();
-                if (!m_pendingFirstRunOnboarding && co_await ApiService::userNeedsOnboarding())
-                    m_pendingFirstRunOnboarding = true;
+                if (!m_pendingFirstRunOnboarding && session == m_session) {
+                    const bool due = co_await ApiService::userNeedsOnboarding();
+                    if (due && session == m_session)
+                        m_pendingFirstRunOnboarding = true;
+                }
             }
         } else {
             m_error = errorText(map, QStringLiteral("Login failed"));
@@ -188,15 +198,19 @@ QCoro::Task<bool> AuthService::applyOAuthSession(std::optional<Json> user, QStri
 }
 
 QCoro::Task<> AuthService::_hydrateAfterOAuth() {
+    QPointer<AuthService> self(this);
+    const quint64 session = m_session;
     try {
         co_await refreshProfile();
     } catch (const std::exception& e) {
         qCDebug(lcAuth) << "profile refresh after browser sign-in failed:" << e.what();
     }
-    if (m_pendingFirstRunOnboarding)
+    if (!self || session != m_session || m_pendingFirstRunOnboarding)
         co_return;
     try {
-        if (co_await ApiService::userNeedsOnboarding()) {
+        const bool due = co_await ApiService::userNeedsOnboarding();
+        // Signed out meanwhile: the answer is about a session that has ended.
+        if (self && session == m_session && due) {
             m_pendingFirstRunOnboarding = true;
             notify();
         }
@@ -206,8 +220,10 @@ QCoro::Task<> AuthService::_hydrateAfterOAuth() {
 }
 
 QCoro::Task<> AuthService::refreshProfile() {
+    QPointer<AuthService> self(this);
+    const quint64 session = m_session;
     const auto profile = co_await ApiService::getProfile();
-    if (!profile)
+    if (!self || session != m_session || !profile)
         co_return;
     takeProfile(*profile);
     notify();
@@ -226,6 +242,8 @@ void AuthService::refreshInBackground() {
 }
 
 QCoro::Task<> AuthService::logout() {
+    // Work still running for the session that ends here writes nothing once it resumes.
+    ++m_session;
     co_await ApiService::logout();
     co_await store().remove(lastEmailKey);
     m_isAuthenticated = false;

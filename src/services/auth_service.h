@@ -52,6 +52,8 @@ private:
     Json loginResult() const;
     void notify() { Q_EMIT changed(); }
 
+    // Counts sign-outs; background work checks it after each wait.
+    quint64 m_session = 0;
     bool m_isAuthenticated = false;
     bool m_pendingFirstRunOnboarding = false;
     std::optional<Json> m_user;

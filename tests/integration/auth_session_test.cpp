@@ -220,6 +220,30 @@ TEST_F(AuthSessionTest, BrowserSessionOfAnExistingUserLearnsAboutOnboardingInThe
     EXPECT_EQ(changes, 3); // installed, profile refreshed, onboarding due
 }
 
+TEST_F(AuthSessionTest, BackgroundWorkOfAnEndedSessionWritesNothing) {
+    server.on("POST", "/api/auth/logout", Response::json(200, Json::object()));
+    server.on("GET", "/api/tasks", Response::json(200, tasksWithPreferences(Json::object())).after(300));
+
+    // Signed out while the onboarding check of a browser sign-in waits.
+    EXPECT_TRUE(await(session.applyOAuthSession(Json{{"id", 7}}, "G", false)));
+    ASSERT_TRUE(waitUntil([&] { return server.count("/api/tasks") == 1; }));
+    await(session.logout());
+    spin(std::chrono::milliseconds(500));
+    EXPECT_FALSE(session.pendingFirstRunOnboarding());
+    EXPECT_FALSE(session.user().has_value());
+
+    // Signed out while the profile refresh after a sign-up waits.
+    server.on("GET", "/api/user/profile",
+              Response::json(200, profile({{"id", 8}, {"username", "Old"}})).after(300));
+    server.on("POST", "/api/auth/register", Response::json(201, {{"token", "N"}, {"user", {{"id", 8}}}}));
+    EXPECT_EQ(await(session.registerAccount("n@b.c", "New", "pw")), Json({{"success", true}}));
+    await(session.logout());
+    spin(std::chrono::milliseconds(500));
+    EXPECT_FALSE(session.user().has_value());
+    EXPECT_FALSE(session.isAuthenticated());
+    EXPECT_FALSE(session.pendingFirstRunOnboarding());
+}
+
 TEST_F(AuthSessionTest, BrowserSessionWithoutAnIdRunsTheFullRestore) {
     for (const std::optional<Json>& user : {std::optional<Json>(), std::optional<Json>(Json::object()),
                                             std::optional<Json>(Json{{"id", nullptr}})}) {
