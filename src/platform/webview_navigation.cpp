@@ -1,6 +1,8 @@
 #include "platform/webview_navigation.h"
 
 #include "core/config.h"
+#include "core/ignored.h"
+#include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
 
@@ -20,9 +22,12 @@ QString rawPath(const QUrl& uri) {
     return uri.path(QUrl::FullyEncoded);
 }
 
-bool isServiceHostOrWww(const QUrl& uri) {
-    const QString host = Config::serviceHost();
-    return _hostIs(uri, host) || _hostIs(uri, QStringLiteral("www.") + host);
+int defaultPort(const QString& scheme) {
+    if (scheme == QLatin1String("https"))
+        return 443;
+    if (scheme == QLatin1String("http"))
+        return 80;
+    return -1;
 }
 
 const QStringList& oauthHosts() {
@@ -71,6 +76,32 @@ bool isHostOrSubdomain(const QUrl& uri, const QString& host) {
 
 } // namespace
 
+bool isServiceOrigin(const QUrl& uri, ServiceHostForms forms) {
+    if (!uri.isValid())
+        return false;
+    const QUrl service(Config::serviceOrigin());
+    const QString scheme = service.scheme();
+    if (uri.scheme().toLower() != scheme ||
+        uri.port(defaultPort(scheme)) != service.port(defaultPort(scheme)))
+        return false;
+    const QString host = service.host().toLower();
+    return _hostIs(uri, host) ||
+           (forms == ServiceHostForms::WithWww && _hostIs(uri, QStringLiteral("www.") + host));
+}
+
+QStringList serviceOriginTexts() {
+    const QUrl service(Config::serviceOrigin());
+    const QString scheme = service.scheme();
+    const int port = service.port(defaultPort(scheme));
+    const QString portPart =
+        port == defaultPort(scheme) ? QString() : QLatin1Char(':') + QString::number(port);
+    const QString host = service.host(QUrl::FullyEncoded).toLower();
+    const QString bracketed =
+        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return {scheme + QStringLiteral("://") + bracketed + portPart,
+            scheme + QStringLiteral("://www.") + bracketed + portPart};
+}
+
 bool _hostIs(const QUrl& uri, const QString& host) {
     return uri.host().toLower() == host;
 }
@@ -85,8 +116,7 @@ bool isBlockedWebViewScheme(const QString& url) {
 }
 
 bool isVarnoOriginUrl(const QString& url) {
-    const QUrl uri = parse(url);
-    return uri.isValid() && isServiceHostOrWww(uri);
+    return isServiceOrigin(parse(url));
 }
 
 bool isVarnoAppOrApiUrl(const QString& url) {
@@ -96,7 +126,7 @@ bool isVarnoAppOrApiUrl(const QString& url) {
     if (url.startsWith(QStringLiteral("about:")))
         return true;
     const QString path = rawPath(uri);
-    return isServiceHostOrWww(uri) &&
+    return isServiceOrigin(uri) &&
            (path.startsWith(QStringLiteral("/app")) || path.startsWith(QStringLiteral("/api/")));
 }
 
@@ -125,7 +155,7 @@ bool isPaymentCheckoutUrl(const QString& url) {
 
 bool isMarketingLandingUrl(const QString& url) {
     const QUrl uri = parse(url);
-    if (!uri.isValid() || !_hostIs(uri, Config::serviceHost()))
+    if (!isServiceOrigin(uri, ServiceHostForms::HostOnly))
         return false;
     QString path = rawPath(uri);
     while (path.endsWith(QLatin1Char('/')))
@@ -167,9 +197,10 @@ QCoro::Task<> openExternalUrl(QString url) {
     UrlLauncher* launcher = Platform::instance().urlLauncher;
     if (!uri.isValid() || !launcher || !launcher->canOpen(uri))
         co_return;
-    try {
-        co_await launcher->open(uri);
-    } catch (const std::exception&) {
-        // Nothing to show: the navigation stays refused either way.
-    }
+    // Nothing to show when it fails: the navigation stays refused either way.
+    co_await ignoreFailure(
+        [](UrlLauncher* to, QUrl target) -> QCoro::Task<> {
+            co_await to->open(target);
+        }(launcher, uri),
+        lcWeb, "opening a link in the browser");
 }

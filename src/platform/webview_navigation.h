@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -10,6 +11,15 @@
 // URL that does not parse belongs to no class. None of these fails.
 
 enum class NavigationDecision { Navigate, Prevent };
+
+enum class ServiceHostForms { WithWww, HostOnly };
+
+// The one test of "a page of the service": the configured origin's scheme and port, and
+// its host (or, with WithWww, that host's www. form). Another port, plain http on an https
+// service or a host with a trailing dot is somewhere else.
+bool isServiceOrigin(const QUrl& uri, ServiceHostForms forms = ServiceHostForms::WithWww);
+// The service origin and its www. form as a page's location.origin spells them.
+QStringList serviceOriginTexts();
 
 bool isBlockedWebViewScheme(const QString& url);
 bool isVarnoOriginUrl(const QString& url);

@@ -40,7 +40,21 @@ TEST(WebViewNavigationTest, DecisionTable) {
         {"https://varno.app/?ref=newsletter", D::Prevent, Effect::LoadApp},
         {"https://VARNO.app/pricing/", D::Prevent, Effect::LoadApp},
         {"https://varno.app/blog/first-week", D::Prevent, Effect::LoadApp},
-        {"http://varno.app/guide", D::Prevent, Effect::LoadApp},
+        // The service is an origin: scheme, host and port. Anything else is outside.
+        {"http://varno.app/guide", D::Prevent, Effect::External},
+        {"http://varno.app/app", D::Prevent, Effect::External},
+        {"http://varno.app/api/tasks", D::Prevent, Effect::External},
+        {"https://varno.app:8443/app", D::Prevent, Effect::External},
+        {"https://varno.app:8443/api/auth/shell/webview-boot", D::Prevent, Effect::External},
+        {"https://varno.app:8443/", D::Prevent, Effect::External},
+        {"https://www.varno.app:8443/app", D::Prevent, Effect::External},
+        {"https://varno.app./app", D::Prevent, Effect::External},
+        {"https://varno.app.evil.test/app", D::Prevent, Effect::External},
+        {"https://evil-varno.app/app", D::Prevent, Effect::External},
+        {"https://varno.app@evil.test/app", D::Prevent, Effect::External},
+        {"file://varno.app/app", D::Prevent, Effect::None},
+        {"https://VARNO.APP/app", D::Navigate, Effect::None},
+        {"https://varno.app:443/app", D::Navigate, Effect::None},
         // Not marketing: the rest of the service host is refused silently.
         {"https://varno.app/pricingx", D::Prevent, Effect::None},
         {"https://varno.app/Pricing", D::Prevent, Effect::None},
@@ -163,12 +177,12 @@ TEST_F(ProfileFolderTest, WithoutLocalAppDataUsesThePerUserDataLocation) {
 TEST_F(ProfileFolderTest, ControllerCreationMakesTheFolderAndUsesTheInstalledFactory) {
     qputenv("LOCALAPPDATA", m_temp.path().toUtf8());
     QString asked;
-    setWebViewFactory([&asked](const QString& folder) -> std::unique_ptr<WebViewController> {
+    FakePlatform platform;
+    Platform::instance().webViews = [&asked](const QString& folder) -> std::unique_ptr<WebViewController> {
         asked = folder;
         return nullptr;
-    });
+    };
     createVarnoWebViewController(QStringLiteral("a/b c"));
-    setWebViewFactory({});
     EXPECT_EQ(asked, _windowsWebViewUserDataFolder(QStringLiteral("abc")));
     EXPECT_TRUE(QDir(asked).exists());
 }
