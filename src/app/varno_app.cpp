@@ -63,7 +63,8 @@ void VarnoApp::replaceRoute(const QString& name) {
     m_wrapped = m_wrapper(*this, m_screen);
     m_layout->addWidget(m_wrapped);
     m_wrapped->show();
-    if (m_screen)
+    // A screen that gave the keyboard to one of its fields keeps it there.
+    if (m_screen && !m_screen->focusWidget())
         m_screen->setFocus();
     Q_EMIT routeChanged(name);
 }

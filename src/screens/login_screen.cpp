@@ -1,20 +1,21 @@
 #include "screens/login_screen.h"
 
 #include "core/config.h"
+#include "core/ignored.h"
+#include "core/logging.h"
 #include "i18n/login_i18n.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
 #include "screens/forgot_password_dialog.h"
+#include "screens/language_switcher.h"
+#include "screens/saved_session_card.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/desktop_locale_service.h"
-#include "widgets/oauth_brand_icons.h"
 #include "widgets/varno_brand_loader.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
 
-#include <QAction>
-#include <QCheckBox>
 #include <QCoroSignal>
 #include <QEasingCurve>
 #include <QEvent>
@@ -23,134 +24,29 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
-using VarnoTheme::colors::hint;
-using VarnoTheme::colors::violet;
-
-const char* screenStyle = R"(
-QFrame#loginCard { background: #ffffff; border: 1px solid #E5E7EB; border-radius: 16px; }
-QLabel#loginTitle { color: #111827; background: transparent; }
-QLabel#loginSubtitle { color: #4B5563; font-size: 15px; background: transparent; }
-QLabel#loginVersion { color: #9CA3AF; font-size: 12px; background: transparent; }
-QLabel[varnoRole="fieldLabel"] { color: #374151; font-size: 12px; font-weight: 600; background: transparent; }
-QLineEdit { font-size: 14px; padding: 0 12px; border-radius: 10px; }
-QPushButton#providerButton {
-  background: #ffffff; border: 1.5px solid #E5E7EB; border-radius: 10px;
-}
-QPushButton#providerButton:hover { background: #F9FAFB; border-color: #D1D5DB; }
-QPushButton#providerButton:disabled { background: #FAFAFB; }
-QPushButton#submitButton, QPushButton#resumeButton {
-  background: #6C63FF; border: none; border-radius: 10px;
-}
-QPushButton#submitButton:hover, QPushButton#resumeButton:hover { background: #5B52F0; }
-QPushButton#submitButton:pressed, QPushButton#resumeButton:pressed { background: #5148E0; }
-QPushButton#submitButton:disabled, QPushButton#resumeButton:disabled { background: #8F88FF; }
-QLabel#dividerText { color: #9CA3AF; font-size: 12px; background: transparent; }
-QFrame#dividerLine { background: #E5E7EB; border: none; min-height: 1px; max-height: 1px; }
-QPushButton#forgotLink { background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 4px 6px; }
-QPushButton#forgotLink:hover { color: #5148E0; }
-QPushButton#switchLine { background: transparent; border: none; padding: 6px; }
-QPushButton#legalLink { background: transparent; border: none; color: #9CA3AF; font-size: 12px; text-decoration: underline; padding: 2px 6px; }
-QPushButton#legalLink:hover { color: #6B7280; }
-QLabel#termsText { color: #6B7280; font-size: 12px; background: transparent; }
-QLabel#resumeSaved { color: #6B7280; font-size: 12px; font-weight: 600; background: transparent; }
-QLabel#resumeQuestion { color: #111827; font-size: 16px; font-weight: 600; background: transparent; }
-QPushButton#selectAnother { background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 6px; }
-QPushButton#selectAnother:hover { color: #5148E0; }
-QPushButton#langButton { background: transparent; border: none; border-radius: 6px; padding: 4px 6px; }
-QPushButton#langButton:hover { background: rgba(108, 99, 255, 0.08); }
-QLabel#waitingTitle { color: #111827; font-size: 18px; font-weight: 700; background: transparent; }
-QLabel#waitingBody { color: #6B7280; font-size: 13px; background: transparent; }
-QPushButton#waitingAction { background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 6px; }
-)";
-
-// The terms checkbox: a 22 x 22 rounded box, violet with a white tick when checked.
-class TermsCheckBox : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-    QSize sizeHint() const override { return {22, 22}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        if (isChecked()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(violet));
-            p.drawRoundedRect(box, 6, 6);
-            QPainterPath tick;
-            tick.moveTo(box.left() + box.width() * 0.26, box.top() + box.height() * 0.52);
-            tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.69);
-            tick.lineTo(box.left() + box.width() * 0.75, box.top() + box.height() * 0.33);
-            p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(tick);
-        } else {
-            p.setPen(QPen(hasFocus() ? QColor::fromRgba(violet) : QColor(0xFFD1D5DB), 1.5));
-            p.setBrush(Qt::white);
-            p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
-        }
-    }
-};
-
-QLabel* label(const char* objectName, QWidget* parent, bool wrap = false) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(objectName));
-    l->setWordWrap(wrap);
-    return l;
-}
-
-QFrame* hairline(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("dividerLine"));
-    line->setFixedHeight(1);
-    return line;
-}
-
-// Wraps `widget` with room below it, so hiding the wrapper also removes the gap.
-QWidget* spaced(QWidget* widget, int below, QWidget* parent) {
-    auto* wrapper = new QWidget(parent);
-    auto* layout = new QVBoxLayout(wrapper);
-    layout->setContentsMargins(0, 0, 0, below);
-    layout->setSpacing(0);
-    widget->setParent(wrapper);
-    layout->addWidget(widget);
-    return wrapper;
-}
-
-const QList<QPair<QString, QString>>& languageLabels() {
-    static const QList<QPair<QString, QString>> labels{
-        {QStringLiteral("en"), QStringLiteral("EN")}, {QStringLiteral("fr"), QStringLiteral("FR")},
-        {QStringLiteral("es"), QStringLiteral("ES")}, {QStringLiteral("de"), QStringLiteral("DE")},
-        {QStringLiteral("it"), QStringLiteral("IT")}, {QStringLiteral("pt"), QStringLiteral("PT")},
-        {QStringLiteral("nl"), QStringLiteral("NL")}, {QStringLiteral("pl"), QStringLiteral("PL")},
-        {QStringLiteral("da"), QStringLiteral("DA")},
-    };
-    return labels;
-}
+enum Step { ResumeStep, CodeStep, LogInStep, SignUpStep };
 
 } // namespace
 
 LoginScreen::LoginScreen(VarnoApp& app, QWidget* parent)
-    : VarnoScreen(app, parent), _emailCtrl(new QLineEdit), _passwordCtrl(new QLineEdit),
-      _usernameCtrl(new QLineEdit), _totpCtrl(new QLineEdit), _animCtrl(new QVariantAnimation(this)),
-      _fadeAnim(nullptr), m_scroll(new QScrollArea(this)), m_canvas(new QWidget), m_column(new QWidget(m_canvas)) {
+    : VarnoScreen(app, parent)
+    , _animCtrl(new QVariantAnimation(this))
+    , _fadeAnim(nullptr)
+    , m_scroll(new QScrollArea(this))
+    , m_canvas(new QWidget)
+    , m_column(new QWidget(m_canvas)) {
     setObjectName(QStringLiteral("loginScreen"));
-    setStyleSheet(QString::fromLatin1(screenStyle));
+    setStyleSheet(VarnoTheme::loginStyleSheet());
 
     m_scroll->setObjectName(QStringLiteral("loginScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -165,47 +61,41 @@ LoginScreen::LoginScreen(VarnoApp& app, QWidget* parent)
     m_scroll->setWidget(m_canvas);
     m_scroll->viewport()->installEventFilter(this);
     m_column->setObjectName(QStringLiteral("loginColumn"));
-
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_logo = new VarnoLogoTile(80, 20, 10, 30, QStringLiteral(":/assets/images/varno_logo_whitebg.png"), m_column);
-    m_logo->setEntrance(1.0, 1.0);
-    m_logo->setObjectName(QStringLiteral("loginLogo"));
-    column->addWidget(m_logo, 0, Qt::AlignHCenter);
-    // The tile widget reaches below the tile for its shadow; the title sits 14 under the tile.
-    column->addSpacing(14 - (m_logo->height() - m_logo->tileRect().bottom() - 1));
-
-    m_title = label("loginTitle", m_column);
-    m_title->setText(QStringLiteral("Varno"));
-    m_title->setFont(VarnoTheme::font(32, QFont::ExtraBold, -0.6));
-    m_title->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_title);
-    column->addSpacing(4);
-    m_subtitle = label("loginSubtitle", m_column, true);
-    m_subtitle->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_subtitle);
-    column->addSpacing(6);
-    m_version = label("loginVersion", m_column);
-    m_version->setText(QStringLiteral("v") + QString::fromLatin1(Config::clientVersion));
-    m_version->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_version);
-    column->addSpacing(20);
-
+    buildHeader();
     m_card = new QFrame(m_column);
     m_card->setObjectName(QStringLiteral("loginCard"));
     auto* cardLayout = new QVBoxLayout(m_card);
     cardLayout->setSpacing(0);
     column->addWidget(m_card);
-    buildResumeCard();
-    buildForm();
+    m_resume = new SavedSessionCard(m_card);
+    m_form = new LoginForm(m_card);
     cardLayout->addWidget(m_resume);
     cardLayout->addWidget(m_form);
     buildFooter();
-
     buildWaitingPanel();
-    _buildLangSwitcher();
+    m_switcher = new LanguageSwitcher(this);
+
+    connect(m_resume, &SavedSessionCard::continueClicked, this, [this] { _continueSavedSession(); });
+    connect(m_resume, &SavedSessionCard::selectAnotherClicked, this, [this] { _selectAnotherAccount(); });
+    connect(m_form, &LoginForm::modeChosen, this, &LoginScreen::setMode);
+    connect(m_form, &LoginForm::submitRequested, this, [this] { _submit(); });
+    connect(m_form, &LoginForm::googleRequested, this, &LoginScreen::_loginWithGoogle);
+    connect(m_form, &LoginForm::microsoftRequested, this, &LoginScreen::_loginWithMicrosoft);
+    connect(m_form, &LoginForm::forgotRequested, this, [this] { _showForgotPassword(); });
+    connect(m_form, &LoginForm::termsToggled, this, [this](bool accepted) {
+        _termsAccepted = accepted;
+        rebuild();
+    });
+    connect(m_form, &LoginForm::passwordVisibilityToggled, this, [this] {
+        _showPassword = !_showPassword;
+        rebuild();
+    });
+    connect(m_switcher, &LanguageSwitcher::languageChosen, this,
+            [this](const QString& code) { _setLanguage(code); });
 
     // Entry: the column fades in and rises from 8 % of its height below its place.
     _fadeAnim = new QGraphicsOpacityEffect(m_column);
@@ -244,171 +134,49 @@ QString LoginScreen::t(const char* key, const QString& name) const {
 }
 
 bool LoginScreen::showResume() const {
-    return app().session().isAuthenticated() && !_require2FA && !_savedSessionDismissed;
+    return app().session().isAuthenticated() && !_require2FA && !_savedSessionDismissed && !_signingIn;
+}
+
+LoginFormState LoginScreen::formState() const {
+    LoginFormState state;
+    state.isLogin = _isLogin;
+    state.require2FA = _require2FA;
+    state.loading = _loading;
+    state.googleLoading = _googleLoading;
+    state.microsoftLoading = _microsoftLoading;
+    state.showPassword = _showPassword;
+    state.termsAccepted = _termsAccepted;
+    state.error = _error;
+    return state;
 }
 
 // --- building ---
 
-QWidget* LoginScreen::fieldBlock(QLineEdit* field, QLabel*& fieldLabel) {
-    auto* block = new QWidget(m_form);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 14);
-    layout->setSpacing(6);
-    fieldLabel = new QLabel(block);
-    VarnoTheme::setRole(fieldLabel, "fieldLabel");
-    field->setParent(block);
-    field->setFixedHeight(46);
-    layout->addWidget(fieldLabel);
-    layout->addWidget(field);
-    connect(field, &QLineEdit::returnPressed, this, [this] { _submit(); });
-    return block;
-}
+void LoginScreen::buildHeader() {
+    auto* column = static_cast<QVBoxLayout*>(m_column->layout());
+    m_logo =
+        new VarnoLogoTile(80, 20, 10, 30, QStringLiteral(":/assets/images/varno_logo_whitebg.png"), m_column);
+    m_logo->setEntrance(1.0, 1.0);
+    m_logo->setObjectName(QStringLiteral("loginLogo"));
+    column->addWidget(m_logo, 0, Qt::AlignHCenter);
+    // The tile widget reaches below the tile for its shadow; the title sits 14 under the tile.
+    column->addSpacing(14 - (m_logo->height() - m_logo->tileRect().bottom() - 1));
 
-void LoginScreen::buildResumeCard() {
-    m_resume = new QWidget(m_card);
-    m_resume->setObjectName(QStringLiteral("resumeCard"));
-    auto* layout = new QVBoxLayout(m_resume);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(0);
-    m_resumeSaved = label("resumeSaved", m_resume);
-    m_resumeSaved->setAlignment(Qt::AlignCenter);
-    m_resumeQuestion = label("resumeQuestion", m_resume, true);
-    m_resumeQuestion->setAlignment(Qt::AlignCenter);
-    m_resumeButton = new VarnoContentButton(Qt::white, m_resume);
-    m_resumeButton->setObjectName(QStringLiteral("resumeButton"));
-    m_resumeButton->setFixedHeight(48);
-    m_resumeButton->labelWidget()->setStyleSheet(
-        QStringLiteral("color: #ffffff; font-size: 15px; font-weight: 600; background: transparent;"));
-    m_selectAnother = new QPushButton(m_resume);
-    m_selectAnother->setObjectName(QStringLiteral("selectAnother"));
-    m_selectAnother->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(m_resumeSaved);
-    layout->addSpacing(8);
-    layout->addWidget(m_resumeQuestion);
-    layout->addSpacing(22);
-    layout->addWidget(m_resumeButton);
-    layout->addSpacing(10);
-    layout->addWidget(m_selectAnother, 0, Qt::AlignHCenter);
-    connect(m_resumeButton, &QPushButton::clicked, this, [this] { _continueSavedSession(); });
-    connect(m_selectAnother, &QPushButton::clicked, this, [this] { _selectAnotherAccount(); });
-}
-
-void LoginScreen::buildForm() {
-    m_form = new QWidget(m_card);
-    m_form->setObjectName(QStringLiteral("loginForm"));
-    auto* layout = new QVBoxLayout(m_form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    m_tabs = new VarnoSegmentedTabs(m_form);
-    m_tabs->setObjectName(QStringLiteral("loginTabs"));
-    m_tabs->tab(0)->setObjectName(QStringLiteral("tabLogin"));
-    m_tabs->tab(1)->setObjectName(QStringLiteral("tabSignup"));
-    connect(m_tabs, &VarnoSegmentedTabs::tabClicked, this, [this](int index) { setMode(index == 0); });
-    layout->addWidget(spaced(m_tabs, 16, m_form));
-
-    m_banner = new VarnoErrorBanner(m_form);
-    layout->addWidget(spaced(m_banner, 14, m_form));
-
-    const auto provider = [this](const char* name) {
-        auto* button = new VarnoContentButton(QColor::fromRgba(violet), m_form);
-        button->setObjectName(QStringLiteral("providerButton"));
-        button->setProperty("provider", QString::fromLatin1(name));
-        button->setFixedHeight(46);
-        button->labelWidget()->setStyleSheet(
-            QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; background: transparent;"));
-        return button;
-    };
-    m_google = provider("google");
-    m_google->setLeading(new GoogleBrandIcon(18));
-    m_microsoft = provider("microsoft");
-    m_microsoft->setLeading(new MicrosoftBrandIcon(18));
-    connect(m_google, &QPushButton::clicked, this, [this] { _loginWithGoogle(); });
-    connect(m_microsoft, &QPushButton::clicked, this, [this] { _loginWithMicrosoft(); });
-    layout->addWidget(spaced(m_google, 8, m_form));
-    layout->addWidget(m_microsoft);
-
-    m_divider = new QWidget(m_form);
-    auto* dividerRow = new QHBoxLayout(m_divider);
-    dividerRow->setContentsMargins(0, 14, 0, 14);
-    dividerRow->setSpacing(12);
-    m_dividerText = label("dividerText", m_divider);
-    dividerRow->addWidget(hairline(m_divider), 1, Qt::AlignVCenter);
-    dividerRow->addWidget(m_dividerText);
-    dividerRow->addWidget(hairline(m_divider), 1, Qt::AlignVCenter);
-    layout->addWidget(m_divider);
-
-    const QColor iconColor = QColor::fromRgba(hint);
-    _totpCtrl->setObjectName(QStringLiteral("totpField"));
-    _totpCtrl->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhPreferNumbers);
-    _totpCtrl->addAction(lineIcon(LineIcon::Shield, iconColor), QLineEdit::LeadingPosition);
-    m_totpBlock = fieldBlock(_totpCtrl, m_totpLabel);
-    layout->addWidget(m_totpBlock);
-
-    _usernameCtrl->setObjectName(QStringLiteral("usernameField"));
-    _usernameCtrl->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    _usernameCtrl->addAction(lineIcon(LineIcon::Person, iconColor), QLineEdit::LeadingPosition);
-    m_usernameBlock = fieldBlock(_usernameCtrl, m_usernameLabel);
-    layout->addWidget(m_usernameBlock);
-
-    _emailCtrl->setObjectName(QStringLiteral("emailField"));
-    _emailCtrl->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    _emailCtrl->addAction(lineIcon(LineIcon::Mail, iconColor), QLineEdit::LeadingPosition);
-    m_emailBlock = fieldBlock(_emailCtrl, m_emailLabel);
-    layout->addWidget(m_emailBlock);
-
-    _passwordCtrl->setObjectName(QStringLiteral("passwordField"));
-    _passwordCtrl->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    _passwordCtrl->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
-    _passwordCtrl->addAction(lineIcon(LineIcon::Lock, iconColor), QLineEdit::LeadingPosition);
-    m_eye = _passwordCtrl->addAction(lineIcon(LineIcon::Eye, iconColor), QLineEdit::TrailingPosition);
-    m_eye->setObjectName(QStringLiteral("togglePassword"));
-    connect(m_eye, &QAction::triggered, this, [this] {
-        _showPassword = !_showPassword;
-        rebuild();
-    });
-    m_passwordBlock = fieldBlock(_passwordCtrl, m_passwordLabel);
-    layout->addWidget(m_passwordBlock);
-    layout->addSpacing(4);
-
-    m_submit = new VarnoContentButton(Qt::white, m_form);
-    m_submit->setObjectName(QStringLiteral("submitButton"));
-    m_submit->setFixedHeight(46);
-    m_submit->labelWidget()->setStyleSheet(
-        QStringLiteral("color: #ffffff; font-size: 15px; font-weight: 600; background: transparent;"));
-    connect(m_submit, &QPushButton::clicked, this, [this] { _submit(); });
-    layout->addWidget(m_submit);
-
-    _buildTermsRow();
-    layout->addWidget(m_termsRow);
-
-    m_forgot = new QPushButton(m_form);
-    m_forgot->setObjectName(QStringLiteral("forgotLink"));
-    m_forgot->setCursor(Qt::PointingHandCursor);
-    connect(m_forgot, &QPushButton::clicked, this, [this] { _showForgotPassword(); });
-    auto* forgotRow = new QWidget(m_form);
-    auto* forgotLayout = new QHBoxLayout(forgotRow);
-    forgotLayout->setContentsMargins(0, 10, 0, 0);
-    forgotLayout->addWidget(m_forgot, 0, Qt::AlignHCenter);
-    layout->addWidget(forgotRow);
-}
-
-void LoginScreen::_buildTermsRow() {
-    m_termsRow = new QWidget(m_form);
-    m_termsRow->setObjectName(QStringLiteral("termsRow"));
-    auto* row = new QHBoxLayout(m_termsRow);
-    row->setContentsMargins(0, 16, 0, 0);
-    row->setSpacing(10);
-    m_terms = new TermsCheckBox(m_termsRow);
-    m_terms->setObjectName(QStringLiteral("termsBox"));
-    m_terms->setCursor(Qt::PointingHandCursor);
-    m_termsText = label("termsText", m_termsRow, true);
-    row->addWidget(m_terms, 0, Qt::AlignTop);
-    row->addWidget(m_termsText, 1);
-    connect(m_terms, &QCheckBox::toggled, this, [this](bool checked) {
-        _termsAccepted = checked == true;
-        rebuild();
-    });
+    m_title = plainLabel("loginTitle", m_column);
+    m_title->setText(QStringLiteral("Varno"));
+    m_title->setFont(VarnoTheme::font(32, QFont::ExtraBold, -0.6));
+    m_title->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_title);
+    column->addSpacing(4);
+    m_subtitle = plainLabel("loginSubtitle", m_column, true);
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_subtitle);
+    column->addSpacing(6);
+    m_version = plainLabel("loginVersion", m_column);
+    m_version->setText(QStringLiteral("v") + QString::fromLatin1(Config::clientVersion));
+    m_version->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_version);
+    column->addSpacing(20);
 }
 
 void LoginScreen::buildFooter() {
@@ -416,10 +184,10 @@ void LoginScreen::buildFooter() {
     m_switchLine = new QPushButton(m_column);
     m_switchLine->setObjectName(QStringLiteral("switchLine"));
     m_switchLine->setCursor(Qt::PointingHandCursor);
-    m_switchText = label("switchText", m_switchLine);
+    m_switchText = plainLabel("switchText", m_switchLine);
     m_switchText->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_switchText->setAlignment(Qt::AlignCenter);
-    m_switchText->setTextFormat(Qt::RichText);
+    m_switchText->setTextFormat(Qt::RichText); // our own texts, escaped below
     auto* inner = new QHBoxLayout(m_switchLine);
     inner->setContentsMargins(6, 4, 6, 4);
     inner->addWidget(m_switchText);
@@ -427,11 +195,7 @@ void LoginScreen::buildFooter() {
     column->addSpacing(18);
     column->addWidget(m_switchLine, 0, Qt::AlignHCenter);
     column->addSpacing(10);
-    _buildLegalLinks();
-    column->addWidget(m_legal, 0, Qt::AlignHCenter);
-}
 
-void LoginScreen::_buildLegalLinks() {
     m_legal = new QWidget(m_column);
     m_legal->setObjectName(QStringLiteral("legalLinks"));
     auto* row = new QHBoxLayout(m_legal);
@@ -450,21 +214,7 @@ void LoginScreen::_buildLegalLinks() {
             [this] { _openLegal(QUrl(Config::serviceOrigin() + QStringLiteral("/privacy"))); });
     connect(m_termsLink, &QPushButton::clicked, this,
             [this] { _openLegal(QUrl(Config::serviceOrigin() + QStringLiteral("/terms"))); });
-}
-
-void LoginScreen::_buildLangSwitcher() {
-    m_switcher = new QWidget(this);
-    m_switcher->setObjectName(QStringLiteral("langSwitcher"));
-    for (const auto& [code, text] : languageLabels()) {
-        auto* button = new QPushButton(text, m_switcher);
-        button->setObjectName(QStringLiteral("langButton"));
-        button->setProperty("code", code);
-        button->setAccessibleName(QStringLiteral("Language ") + text);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::TabFocus);
-        connect(button, &QPushButton::clicked, this, [this, code = code] { _setLanguage(code); });
-        m_langButtons << button;
-    }
+    column->addWidget(m_legal, 0, Qt::AlignHCenter);
 }
 
 void LoginScreen::buildWaitingPanel() {
@@ -477,9 +227,9 @@ void LoginScreen::buildWaitingPanel() {
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(0);
     layout->addWidget(new VarnoBrandLoader({QString(), false, true}), 0, Qt::AlignHCenter);
-    m_waitingTitle = label("waitingTitle", box, true);
+    m_waitingTitle = plainLabel("waitingTitle", box, true);
     m_waitingTitle->setAlignment(Qt::AlignCenter);
-    m_waitingBody = label("waitingBody", box, true);
+    m_waitingBody = plainLabel("waitingBody", box, true);
     m_waitingBody->setAlignment(Qt::AlignCenter);
     m_waitingReopen = new QPushButton(box);
     m_waitingCancel = new QPushButton(box);
@@ -505,8 +255,6 @@ void LoginScreen::rebuild() {
     const QString lang = DesktopLocaleService::current();
     const bool resume = showResume();
     const bool code = !resume && _require2FA;
-    const bool signUp = !resume && !code && !_isLogin;
-    const bool logIn = !resume && !code && _isLogin;
 
     m_waiting->setVisible(_awaitingBrowser);
     m_scroll->setVisible(!_awaitingBrowser);
@@ -518,7 +266,6 @@ void LoginScreen::rebuild() {
 
     m_subtitle->setText(_require2FA ? t("totp_title") : t("tagline"));
 
-    // Saved-session card.
     m_resume->setVisible(resume);
     m_form->setVisible(!resume);
     if (resume) {
@@ -528,94 +275,39 @@ void LoginScreen::rebuild() {
             name = session.email();
         if (name.isEmpty())
             name = QString(QChar(0x2026));
-        m_resumeSaved->setText(t("session_saved"));
-        m_resumeQuestion->setText(t("continue_as", name));
-        m_resumeButton->setContent(t("submit_login"));
-        m_resumeButton->setLoading(_loading);
-        m_resumeButton->setEnabled(!_loading);
-        m_selectAnother->setText(t("select_another"));
+        m_resume->display(lang, name, _loading);
     }
-
-    // Form.
-    m_tabs->parentWidget()->setVisible(!code);
-    m_tabs->setLabels(t("tab_login"), t("tab_signup"));
-    m_tabs->setCurrent(_isLogin ? 0 : 1);
-    m_banner->parentWidget()->setVisible(_error.has_value());
-    m_banner->setMessage(_error.value_or(QString()));
-
-    const bool providersBusy = _googleLoading || _microsoftLoading;
-    m_google->parentWidget()->setVisible(!code);
-    m_microsoft->setVisible(!code);
-    for (VarnoContentButton* button : {m_google, m_microsoft}) {
-        button->setEnabled(!providersBusy);
-        button->labelWidget()->setStyleSheet(providersBusy ? QStringLiteral("color: #9CA3AF; font-size: 14px; "
-                                                                            "font-weight: 600; background: transparent;")
-                                                           : QStringLiteral("color: #111827; font-size: 14px; "
-                                                                            "font-weight: 600; background: transparent;"));
-    }
-    m_google->setContent(t("continue_google"));
-    m_google->setLoading(_googleLoading);
-    m_microsoft->setContent(t("continue_outlook"));
-    m_microsoft->setLoading(_microsoftLoading);
-    m_divider->setVisible(!code);
-    m_dividerText->setText(t("or"));
-
-    m_totpBlock->setVisible(code);
-    m_totpLabel->setText(t("totp_label"));
-    _totpCtrl->setPlaceholderText(t("totp_hint"));
-    m_usernameBlock->setVisible(signUp);
-    m_usernameLabel->setText(t("username"));
-    _usernameCtrl->setPlaceholderText(t("username_hint"));
-    m_emailBlock->setVisible(!code);
-    m_emailLabel->setText(t("email"));
-    _emailCtrl->setPlaceholderText(t("email_hint"));
-    m_passwordBlock->setVisible(!code);
-    m_passwordLabel->setText(t("password"));
-    _passwordCtrl->setPlaceholderText(t("password_hint"));
-    _passwordCtrl->setEchoMode(_showPassword ? QLineEdit::Normal : QLineEdit::Password);
-    m_eye->setIcon(lineIcon(_showPassword ? LineIcon::EyeOff : LineIcon::Eye, QColor::fromRgba(hint)));
-
-    const QColor white(Qt::white);
-    const qreal ratio = devicePixelRatioF();
-    if (code)
-        m_submit->setContent(t("totp_label"), lineIconPixmap(LineIcon::Shield, white, 18, ratio));
-    else if (_isLogin)
-        m_submit->setContent(t("submit_login"), lineIconPixmap(LineIcon::Login, white, 18, ratio));
-    else
-        m_submit->setContent(t("submit_signup"), lineIconPixmap(LineIcon::PersonAdd, white, 18, ratio));
-    m_submit->setLoading(_loading);
-    m_submit->setEnabled(!_loading);
-
-    m_termsRow->setVisible(signUp);
-    m_terms->blockSignals(true);
-    m_terms->setChecked(_termsAccepted);
-    m_terms->blockSignals(false);
-    m_termsText->setText(LoginI18n::acceptTermsLabel(lang));
-    m_forgot->parentWidget()->setVisible(logIn);
-    m_forgot->setText(t("forgot"));
+    const LoginFormState state = formState();
+    m_form->display(lang, state);
 
     // Below the card.
     m_switchLine->setVisible(!code && !resume);
     const QString lead = _isLogin ? t("no_account") : t("has_account");
     const QString link = _isLogin ? t("signup_link") : t("login_link");
-    m_switchText->setText(QStringLiteral("<span style=\"color:#6B7280; font-size:13px;\">%1</span>"
-                                         "<span style=\"color:#111827; font-size:13px; font-weight:700;\">%2</span>")
-                              .arg(lead.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")),
-                                   link.toHtmlEscaped()));
+    m_switchText->setText(
+        QStringLiteral("<span style=\"color:%1; font-size:13px;\">%2</span>"
+                       "<span style=\"color:%3; font-size:13px; font-weight:700;\">%4</span>")
+            .arg(QColor::fromRgba(VarnoTheme::colors::muted).name(),
+                 lead.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")),
+                 QColor::fromRgba(VarnoTheme::colors::ink).name(), link.toHtmlEscaped()));
     m_switchLine->setAccessibleName(lead + link);
     // A push button sizes itself by its own (empty) text; the line must fit its label.
     m_switchLine->setMinimumSize(m_switchLine->layout()->sizeHint());
     m_privacy->setText(t("privacy"));
     m_termsLink->setText(t("terms"));
+    m_switcher->setCurrent(lang);
 
-    for (QPushButton* button : m_langButtons) {
-        const bool current = button->property("code").toString() == lang;
-        button->setFont(VarnoTheme::font(11, current ? QFont::Bold : QFont::Medium, 0.3));
-        button->setStyleSheet(current ? QStringLiteral("color: #6C63FF;") : QStringLiteral("color: #9CA3AF;"));
-        button->setProperty("current", current);
+    // The keyboard goes to the first field of a step when that step appears.
+    const int step = resume ? ResumeStep : code ? CodeStep : _isLogin ? LogInStep : SignUpStep;
+    if (step != m_focusedStep && !_awaitingBrowser && isVisible()) {
+        m_focusedStep = step;
+        if (resume)
+            m_resume->setFocus(Qt::OtherFocusReason);
+        else
+            m_form->focusFirstField(state);
     }
 
-    layoutSwitcher();
+    m_switcher->placeIn(QRect(12, 10, std::max(120, width() - 24), height()));
     layoutColumn();
 }
 
@@ -634,9 +326,9 @@ void LoginScreen::layoutColumn() {
     busy = true;
     const int viewportWidth = m_scroll->viewport()->width();
     const int viewportHeight = m_scroll->viewport()->height();
-    m_narrow = width() < maxColumnWidth;
-    const int side = m_narrow ? 16 : 24;
-    const int inner = m_narrow ? 20 : 28;
+    const bool narrow = width() < maxColumnWidth;
+    const int side = narrow ? 16 : 24;
+    const int inner = narrow ? 20 : 28;
     m_card->layout()->setContentsMargins(inner, inner, inner, inner);
     const int columnWidth = std::max(200, std::min(maxColumnWidth, viewportWidth) - 2 * side);
     const int columnHeight = m_column->layout()->totalHeightForWidth(columnWidth);
@@ -648,45 +340,11 @@ void LoginScreen::layoutColumn() {
     busy = false;
 }
 
-void LoginScreen::layoutSwitcher() {
-    // Right-aligned entries that wrap onto further lines when the window is narrow.
-    const int available = std::max(120, width() - 24);
-    int x = 0, y = 0, lineHeight = 0, widest = 0;
-    QList<QList<QPushButton*>> lines{{}};
-    QList<int> widths{0};
-    for (QPushButton* button : m_langButtons) {
-        const QSize size = button->sizeHint();
-        const int w = std::max(30, size.width());
-        if (x > 0 && x + w > available) {
-            lines.append(QList<QPushButton*>());
-            widths.append(0);
-            x = 0;
-        }
-        lines.last() << button;
-        x += w + 2;
-        widths.last() = x - 2;
-        lineHeight = std::max(lineHeight, size.height());
-    }
-    for (int w : widths)
-        widest = std::max(widest, w);
-    for (int i = 0; i < lines.size(); ++i) {
-        int bx = widest - widths[i];
-        for (QPushButton* button : lines[i]) {
-            const int w = std::max(30, button->sizeHint().width());
-            button->setGeometry(bx, y, w, lineHeight);
-            bx += w + 2;
-        }
-        y += lineHeight;
-    }
-    m_switcher->setGeometry(width() - 12 - widest, 10, widest, y);
-    m_switcher->raise();
-}
-
 void LoginScreen::resizeEvent(QResizeEvent* event) {
     VarnoScreen::resizeEvent(event);
     m_scroll->setGeometry(rect());
     m_waiting->setGeometry(rect());
-    layoutSwitcher();
+    m_switcher->placeIn(QRect(12, 10, std::max(120, width() - 24), height()));
     layoutColumn();
 }
 
@@ -699,6 +357,7 @@ bool LoginScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void LoginScreen::showEvent(QShowEvent* event) {
     VarnoScreen::showEvent(event);
+    rebuild(); // the first field gets the keyboard once the screen is in its window
     if (_animCtrl->state() == QAbstractAnimation::Stopped && _animCtrl->currentTime() == 0)
         _animCtrl->start();
 }
@@ -717,15 +376,16 @@ QCoro::Task<> LoginScreen::_submit() {
     VarnoApp& root = app();
     AuthService& session = root.session();
     _loading = true;
+    _signingIn = true;
     _error.reset();
 
-    const QString email = _emailCtrl->text().trimmed();
-    const QString password = _passwordCtrl->text();
+    const QString email = m_form->emailField()->text().trimmed();
+    const QString password = m_form->passwordField()->text();
     Json result;
     try {
         if (_require2FA) {
             rebuild();
-            result = co_await session.login(email, password, _totpCtrl->text().trimmed());
+            result = co_await session.login(email, password, m_form->codeField()->text().trimmed());
         } else if (_isLogin) {
             rebuild();
             result = co_await session.login(email, password);
@@ -733,11 +393,13 @@ QCoro::Task<> LoginScreen::_submit() {
             if (!_termsAccepted) {
                 _error = t("terms_required");
                 _loading = false;
+                _signingIn = false;
                 rebuild();
                 co_return;
             }
             rebuild();
-            result = co_await session.registerAccount(email, _usernameCtrl->text().trimmed(), password);
+            result =
+                co_await session.registerAccount(email, m_form->usernameField()->text().trimmed(), password);
         }
     } catch (const std::exception&) {
         // The session object reports its own failures in the result; anything that
@@ -747,6 +409,7 @@ QCoro::Task<> LoginScreen::_submit() {
     if (!alive(self))
         co_return;
 
+    _signingIn = false;
     const auto require = result.find("require2FA");
     if (require != result.end() && require->is_boolean() && require->get<bool>()) {
         _require2FA = true;
@@ -791,8 +454,8 @@ QCoro::Task<> LoginScreen::_continueSavedSession() {
         } else {
             root.replaceRoute(QStringLiteral("/home"));
         }
-    } catch (const std::exception&) {
-        // A failed resume ends quietly; the card stays.
+    } catch (...) {
+        logIgnored(lcAuth, "resuming the saved session"); // the card stays
     }
     if (alive(self)) {
         _loading = false;
@@ -805,7 +468,8 @@ QCoro::Task<> LoginScreen::_selectAnotherAccount() {
     AuthService& session = app().session();
     try {
         co_await session.logout();
-    } catch (const std::exception&) {
+    } catch (...) {
+        logIgnored(lcAuth, "signing out to pick another account");
         co_return;
     }
     if (!alive(self))
@@ -817,7 +481,7 @@ QCoro::Task<> LoginScreen::_selectAnotherAccount() {
 QCoro::Task<> LoginScreen::_showForgotPassword() {
     QPointer<LoginScreen> self(this);
     const QString lang = DesktopLocaleService::current();
-    const QString email = _emailCtrl->text().trimmed();
+    const QString email = m_form->emailField()->text().trimmed();
     if (!alive(self))
         co_return;
     QPointer<ForgotPasswordDialog> dialog = new ForgotPasswordDialog(lang, email, this);
@@ -831,20 +495,18 @@ QCoro::Task<> LoginScreen::_openLegal(QUrl url) {
     UrlLauncher* launcher = Platform::instance().urlLauncher;
     if (!launcher || !launcher->canOpen(url))
         co_return;
-    try {
-        co_await launcher->open(url);
-    } catch (const std::exception&) {
-        // Nothing to tell the user: the page simply did not open.
-    }
+    // Nothing to tell the user when it fails: the page simply did not open.
+    co_await ignoreFailure(
+        [](UrlLauncher* to, QUrl page) -> QCoro::Task<> {
+            co_await to->open(page);
+        }(launcher, url),
+        lcApp, "opening a legal page");
 }
 
 QCoro::Task<> LoginScreen::_setLanguage(QString code) {
     QPointer<LoginScreen> self(this);
-    try {
-        co_await DesktopLocaleService::setLanguage(code);
-    } catch (const std::exception&) {
-        // Not saved for later starts; the screen still follows the choice made.
-    }
+    // Not saved for later starts when it fails; the screen still follows the choice made.
+    co_await ignoreFailure(DesktopLocaleService::setLanguage(code), lcApp, "saving the language");
     if (!alive(self))
         co_return;
     rebuild();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/login_form.h"
 #include "screens/varno_screen.h"
 
 #include <QCoroTask>
@@ -9,24 +10,22 @@
 
 #include <optional>
 
-class QAction;
-class QCheckBox;
 class QFrame;
 class QGraphicsOpacityEffect;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QTimer;
 class QVariantAnimation;
-class VarnoContentButton;
-class VarnoErrorBanner;
+class LanguageSwitcher;
+class LoginForm;
+class SavedSessionCard;
 class VarnoLogoTile;
-class VarnoSegmentedTabs;
 
-// The native sign-in screen behind "/login": log-in, sign-up, the 2FA code step, the
-// saved-session card, the forgot-password dialog, the language switcher and the legal
-// links. All state lives in the fields below; every change is followed by one rebuild().
+// The native sign-in screen behind "/login": the form (log-in, sign-up, the 2FA code
+// step), the saved-session card, the forgot-password dialog, the language switcher and
+// the legal links. The state lives in the fields below and is passed to the parts; every
+// change is followed by one rebuild().
 class LoginScreen : public VarnoScreen {
     Q_OBJECT
 public:
@@ -62,29 +61,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildForm();
-    void buildResumeCard();
+    void buildHeader();
     void buildFooter();
     void buildWaitingPanel();
-    void _buildLangSwitcher();
-    void _buildLegalLinks();
-    void _buildTermsRow();
-    QWidget* fieldBlock(QLineEdit* field, QLabel*& label);
     void setMode(bool login);
     void rebuild();
     void layoutColumn();
-    void layoutSwitcher();
+    LoginFormState formState() const;
     QString t(const char* key, const QString& name = QString()) const;
 
     // State.
-    QLineEdit* _emailCtrl;
-    QLineEdit* _passwordCtrl;
-    QLineEdit* _usernameCtrl;
-    QLineEdit* _totpCtrl;
     bool _isLogin = true;
     bool _showPassword = false;
     bool _require2FA = false;
     bool _loading = false;
+    // A sign-in is running: the session may count as signed in before the screen moves on.
+    bool _signingIn = false;
     bool _googleLoading = false;
     bool _microsoftLoading = false;
     bool _awaitingBrowser = false;
@@ -107,43 +99,19 @@ private:
     QLabel* m_subtitle;
     QLabel* m_version;
     QFrame* m_card;
-    QWidget* m_resume;
-    QLabel* m_resumeSaved;
-    QLabel* m_resumeQuestion;
-    VarnoContentButton* m_resumeButton;
-    QPushButton* m_selectAnother;
-    QWidget* m_form;
-    VarnoSegmentedTabs* m_tabs;
-    VarnoErrorBanner* m_banner;
-    VarnoContentButton* m_google;
-    VarnoContentButton* m_microsoft;
-    QWidget* m_divider;
-    QLabel* m_dividerText;
-    QWidget* m_usernameBlock;
-    QLabel* m_usernameLabel;
-    QWidget* m_emailBlock;
-    QLabel* m_emailLabel;
-    QWidget* m_passwordBlock;
-    QLabel* m_passwordLabel;
-    QAction* m_eye;
-    QWidget* m_totpBlock;
-    QLabel* m_totpLabel;
-    VarnoContentButton* m_submit;
-    QWidget* m_termsRow;
-    QCheckBox* m_terms;
-    QLabel* m_termsText;
-    QPushButton* m_forgot;
+    SavedSessionCard* m_resume;
+    LoginForm* m_form;
     QPushButton* m_switchLine;
     QLabel* m_switchText;
     QWidget* m_legal;
     QPushButton* m_privacy;
     QPushButton* m_termsLink;
-    QWidget* m_switcher;
-    QList<QPushButton*> m_langButtons;
+    LanguageSwitcher* m_switcher;
     QWidget* m_waiting;
     QLabel* m_waitingTitle;
     QLabel* m_waitingBody;
     QPushButton* m_waitingReopen;
     QPushButton* m_waitingCancel;
-    bool m_narrow = false;
+    // The step the keyboard focus was last given for (resume, code, log-in, sign-up).
+    int m_focusedStep = -1;
 };

@@ -54,6 +54,7 @@ QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
 QLabel* label(const QString& text, int px, QFont::Weight weight, const QColor& color,
               const char* name = nullptr) {
     auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText); // task titles and project names as typed
     l->setFont(pixelFont(px, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
     if (name)

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtMath>
 
@@ -42,10 +43,11 @@ QByteArray iconBody(LineIcon icon) {
 } // namespace
 
 QPixmap lineIconPixmap(LineIcon icon, QColor color, int size, qreal devicePixelRatio) {
-    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"" +
-                           color.name(QColor::HexRgb).toLatin1() +
-                           "\" stroke-width=\"1.8\" stroke-linecap=\"round\" stroke-linejoin=\"round\">" +
-                           iconBody(icon) + "</svg>";
+    const QByteArray svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"" +
+        color.name(QColor::HexRgb).toLatin1() +
+        "\" stroke-width=\"1.8\" stroke-linecap=\"round\" stroke-linejoin=\"round\">" + iconBody(icon) +
+        "</svg>";
     QSvgRenderer renderer(svg);
     const int pixels = qCeil(size * devicePixelRatio);
     QPixmap pixmap(pixels, pixels);
@@ -68,8 +70,11 @@ QIcon lineIcon(LineIcon icon, QColor color, int size) {
 // --- VarnoContentButton ---
 
 VarnoContentButton::VarnoContentButton(QColor ringColor, QWidget* parent)
-    : QPushButton(parent), m_row(new QHBoxLayout(this)), m_icon(new QLabel(this)), m_label(new QLabel(this)),
-      m_ring(new VarnoProgressRing(18, 2.0, ringColor, this)) {
+    : QPushButton(parent)
+    , m_row(new QHBoxLayout(this))
+    , m_icon(new QLabel(this))
+    , m_label(new QLabel(this))
+    , m_ring(new VarnoProgressRing(18, 2.0, ringColor, this)) {
     m_row->setContentsMargins(12, 0, 12, 0);
     m_row->setSpacing(10);
     m_row->addStretch(1);
@@ -77,7 +82,8 @@ VarnoContentButton::VarnoContentButton(QColor ringColor, QWidget* parent)
     m_row->addWidget(m_label);
     m_row->addWidget(m_ring);
     m_row->addStretch(1);
-    for (QWidget* w : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_ring)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_ring)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setObjectName(QStringLiteral("buttonLabel"));
     m_label->setStyleSheet(QStringLiteral("background: transparent; color: inherit;"));
@@ -111,13 +117,17 @@ void VarnoContentButton::setLoading(bool loading) {
     m_ring->setVisible(loading);
 }
 
-QString VarnoContentButton::label() const { return m_label->text(); }
+QString VarnoContentButton::label() const {
+    return m_label->text();
+}
 
 // --- VarnoSegmentedTabs ---
 
 VarnoSegmentedTabs::VarnoSegmentedTabs(QWidget* parent)
-    : QWidget(parent), m_first(new QPushButton(this)), m_second(new QPushButton(this)),
-      m_slide(new QVariantAnimation(this)) {
+    : QWidget(parent)
+    , m_first(new QPushButton(this))
+    , m_second(new QPushButton(this))
+    , m_slide(new QVariantAnimation(this)) {
     setFixedHeight(44);
     for (QPushButton* button : {m_first, m_second}) {
         button->setFlat(true);
@@ -156,10 +166,11 @@ void VarnoSegmentedTabs::setCurrent(int index) {
 }
 
 void VarnoSegmentedTabs::restyle() {
-    const QString selected = QStringLiteral(
-        "QPushButton { background: transparent; border: none; color: #111827; font-size: 14px; font-weight: 600; }");
-    const QString other = QStringLiteral("QPushButton { background: transparent; border: none; color: #6B7280; "
-                                         "font-size: 14px; font-weight: 500; } QPushButton:hover { color: #374151; }");
+    const QString selected = QStringLiteral("QPushButton { background: transparent; border: none; color: "
+                                            "#111827; font-size: 14px; font-weight: 600; }");
+    const QString other =
+        QStringLiteral("QPushButton { background: transparent; border: none; color: #6B7280; "
+                       "font-size: 14px; font-weight: 500; } QPushButton:hover { color: #374151; }");
     m_first->setStyleSheet(m_current == 0 ? selected : other);
     m_second->setStyleSheet(m_current == 1 ? selected : other);
 }
@@ -182,7 +193,8 @@ void VarnoSegmentedTabs::paintEvent(QPaintEvent*) {
     // A soft shadow under the white pill.
     for (int i = 3; i >= 1; --i) {
         painter.setBrush(QColor(17, 24, 39, 6 * (4 - i)));
-        painter.drawRoundedRect(pill.adjusted(-i * 0.5, -i * 0.25 + 1, i * 0.5, i * 0.5 + 1), 9 + i * 0.5, 9 + i * 0.5);
+        painter.drawRoundedRect(pill.adjusted(-i * 0.5, -i * 0.25 + 1, i * 0.5, i * 0.5 + 1), 9 + i * 0.5,
+                                9 + i * 0.5);
     }
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(pill, 9, 9);
@@ -190,12 +202,16 @@ void VarnoSegmentedTabs::paintEvent(QPaintEvent*) {
 
 // --- VarnoErrorBanner ---
 
-VarnoErrorBanner::VarnoErrorBanner(QWidget* parent) : QWidget(parent), m_text(new QLabel(this)) {
+VarnoErrorBanner::VarnoErrorBanner(QWidget* parent)
+    : QWidget(parent)
+    , m_text(new QLabel(this)) {
     setObjectName(QStringLiteral("errorBanner"));
     m_text->setObjectName(QStringLiteral("errorText"));
+    m_text->setTextFormat(Qt::PlainText); // service messages are never markup
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_text->setStyleSheet(QStringLiteral("color: #EF4444; font-size: 13px; font-weight: 500; background: transparent;"));
+    m_text->setStyleSheet(
+        QStringLiteral("color: #EF4444; font-size: 13px; font-weight: 500; background: transparent;"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(15, 10, 12, 10);
     row->setSpacing(10);
@@ -208,9 +224,13 @@ VarnoErrorBanner::VarnoErrorBanner(QWidget* parent) : QWidget(parent), m_text(ne
     row->addWidget(m_text, 1);
 }
 
-void VarnoErrorBanner::setMessage(const QString& message) { m_text->setText(message); }
+void VarnoErrorBanner::setMessage(const QString& message) {
+    m_text->setText(message);
+}
 
-QString VarnoErrorBanner::message() const { return m_text->text(); }
+QString VarnoErrorBanner::message() const {
+    return m_text->text();
+}
 
 void VarnoErrorBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -220,4 +240,22 @@ void VarnoErrorBanner::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, QColor(0xFFFEE2E2));
     painter.setClipPath(shape);
     painter.fillRect(QRect(0, 0, 3, height()), QColor::fromRgba(VarnoTheme::colors::error));
+}
+
+QLabel* plainLabel(const char* objectName, QWidget* parent, bool wrap) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QWidget* spaced(QWidget* widget, int below, QWidget* parent) {
+    auto* wrapper = new QWidget(parent);
+    auto* layout = new QVBoxLayout(wrapper);
+    layout->setContentsMargins(0, 0, 0, below);
+    layout->setSpacing(0);
+    widget->setParent(wrapper);
+    layout->addWidget(widget);
+    return wrapper;
 }

@@ -16,6 +16,11 @@ enum class LineIcon { Mail, Lock, Person, PersonAdd, Shield, Eye, EyeOff, Login,
 QIcon lineIcon(LineIcon icon, QColor color, int size = 18);
 QPixmap lineIconPixmap(LineIcon icon, QColor color, int size, qreal devicePixelRatio = 1.0);
 
+// A label for outside text (names, service messages): always plain text, never markup.
+QLabel* plainLabel(const char* objectName, QWidget* parent, bool wrap = false);
+// Wraps `widget` with room below it, so hiding the wrapper also removes the gap.
+QWidget* spaced(QWidget* widget, int below, QWidget* parent);
+
 // A button whose face is an optional icon beside a label; while loading it shows only a
 // small progress ring. The label is a child QLabel so it can be styled and read.
 class VarnoContentButton : public QPushButton {

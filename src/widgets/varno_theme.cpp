@@ -8,7 +8,9 @@ namespace VarnoTheme {
 
 namespace {
 
-QString hex(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexRgb); }
+QString hex(QRgb rgb) {
+    return QColor::fromRgba(rgb).name(QColor::HexRgb);
+}
 
 QPalette lightPalette() {
     QPalette p;
@@ -116,9 +118,9 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: trans
 
 QStringList fontFamilies(const QString& first) {
     QStringList families{first};
-    for (const QString& name : {QStringLiteral("Segoe UI"), QStringLiteral("SF Pro Display"),
-                                QStringLiteral("Inter"), QStringLiteral("Noto Sans"),
-                                QStringLiteral("DejaVu Sans")})
+    for (const QString& name :
+         {QStringLiteral("Segoe UI"), QStringLiteral("SF Pro Display"), QStringLiteral("Inter"),
+          QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")})
         if (!families.contains(name))
             families << name;
     return families;
@@ -135,7 +137,9 @@ QFont font(int pixelSize, QFont::Weight weight, qreal letterSpacing, const QStri
     return f;
 }
 
-QFont appBarTitleFont() { return font(18, QFont::Bold, -0.3, QStringLiteral("SF Pro Display")); }
+QFont appBarTitleFont() {
+    return font(18, QFont::Bold, -0.3, QStringLiteral("SF Pro Display"));
+}
 
 Theme lightTheme() {
     Theme theme;
@@ -165,6 +169,66 @@ void setRole(QWidget* widget, const char* role) {
     widget->setProperty("varnoRole", QString::fromLatin1(role));
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
+}
+
+QString textColorStyle(QRgb color) {
+    return QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name());
+}
+
+QString labelStyle(QRgb color, int pixelSize, int weight) {
+    return QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+        .arg(QColor::fromRgba(color).name())
+        .arg(pixelSize)
+        .arg(weight);
+}
+
+QString loginStyleSheet() {
+    return QStringLiteral(R"(
+QFrame#loginCard { background: #ffffff; border: 1px solid #E5E7EB; border-radius: 16px; }
+QLabel#loginTitle { color: #111827; background: transparent; }
+QLabel#loginSubtitle { color: #4B5563; font-size: 15px; background: transparent; }
+QLabel#loginVersion { color: #9CA3AF; font-size: 12px; background: transparent; }
+QLabel[varnoRole="fieldLabel"] { color: #374151; font-size: 12px; font-weight: 600; background: transparent; }
+QLineEdit { font-size: 14px; padding: 0 12px; border-radius: 10px; }
+QPushButton#providerButton {
+  background: #ffffff; border: 1.5px solid #E5E7EB; border-radius: 10px;
+}
+QPushButton#providerButton:hover { background: #F9FAFB; border-color: #D1D5DB; }
+QPushButton#providerButton:disabled { background: #FAFAFB; }
+QPushButton#submitButton, QPushButton#resumeButton {
+  background: #6C63FF; border: none; border-radius: 10px;
+}
+QPushButton#submitButton:hover, QPushButton#resumeButton:hover { background: #5B52F0; }
+QPushButton#submitButton:pressed, QPushButton#resumeButton:pressed { background: #5148E0; }
+QPushButton#submitButton:disabled, QPushButton#resumeButton:disabled { background: #8F88FF; }
+QLabel#dividerText { color: #9CA3AF; font-size: 12px; background: transparent; }
+QFrame#dividerLine { background: #E5E7EB; border: none; min-height: 1px; max-height: 1px; }
+QPushButton#forgotLink { background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 4px 6px; }
+QPushButton#forgotLink:hover { color: #5148E0; }
+QPushButton#switchLine { background: transparent; border: none; padding: 6px; }
+QPushButton#legalLink { background: transparent; border: none; color: #9CA3AF; font-size: 12px; text-decoration: underline; padding: 2px 6px; }
+QPushButton#legalLink:hover { color: #6B7280; }
+QLabel#termsText { color: #6B7280; font-size: 12px; background: transparent; }
+QLabel#resumeSaved { color: #6B7280; font-size: 12px; font-weight: 600; background: transparent; }
+QLabel#resumeQuestion { color: #111827; font-size: 16px; font-weight: 600; background: transparent; }
+QPushButton#selectAnother { background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 6px; }
+QPushButton#selectAnother:hover { color: #5148E0; }
+QPushButton#langButton { background: transparent; border: none; border-radius: 6px; padding: 4px 6px; }
+QPushButton#langButton:hover { background: rgba(108, 99, 255, 0.08); }
+QLabel#waitingTitle { color: #111827; font-size: 18px; font-weight: 700; background: transparent; }
+QLabel#waitingBody { color: #6B7280; font-size: 13px; background: transparent; }
+QPushButton#waitingAction { background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 6px; }
+)");
+}
+
+QString loadFailedTextStyle() {
+    return QStringLiteral("color: #1F2937; font-weight: 600; font-size: 14px;");
+}
+
+QString retryLinkStyle() {
+    return QStringLiteral("QPushButton { color: #6C63FF; border: none; padding: 6px 12px; font-size: 13px; "
+                          "font-weight: 500; }"
+                          "QPushButton:hover { text-decoration: underline; }");
 }
 
 } // namespace VarnoTheme

@@ -21,6 +21,9 @@ inline constexpr QRgb hint = 0xFF9CA3AF;
 inline constexpr QRgb hairline = 0xFFE5E7EB;
 inline constexpr QRgb page = 0xFFF4F5F7;
 inline constexpr QRgb navy = 0xFF13152A;
+inline constexpr QRgb amber = 0xFFF59E0B;
+inline constexpr QRgb heading = 0xFF1F2937;
+inline constexpr QRgb border = 0xFFD1D5DB;
 } // namespace colors
 
 struct Theme {
@@ -49,6 +52,16 @@ QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSpac
 
 // The app bar title: white, 18, weight 700, letter spacing -0.3.
 QFont appBarTitleFont();
+
+// "color: #RRGGBB;", for a widget whose text alone takes a colour of the theme.
+QString textColorStyle(QRgb color);
+// A transparent label's text: colour, size in pixels and weight (400, 600, 700...).
+QString labelStyle(QRgb color, int pixelSize, int weight);
+// The login screen's component styles (card, fields, buttons, links, waiting panel).
+QString loginStyleSheet();
+// The home screen's load-failed text and its retry link.
+QString loadFailedTextStyle();
+QString retryLinkStyle();
 
 // Marks a widget for one of the theme's component styles ("raised", "text", "card",
 // "divider", "appBar", "appBarTitle", "snackBar", "fab", "bottomNav").

@@ -41,8 +41,14 @@ protected:
         qputenv("LOCALAPPDATA", dataRoot.path().toUtf8());
         await(DesktopLocaleService::setLanguage(QStringLiteral("en")));
         app.setRoutes({
-            {QStringLiteral("/login"), [](VarnoApp& a) -> QWidget* { return new LoginScreen(a); }},
-            {QStringLiteral("/home"), [](VarnoApp&) -> QWidget* { return new QWidget; }},
+            {QStringLiteral("/login"),
+             [](VarnoApp& a) -> QWidget* {
+                 return new LoginScreen(a);
+             }},
+            {QStringLiteral("/home"),
+             [](VarnoApp&) -> QWidget* {
+                 return new QWidget;
+             }},
         });
         host.resize(1000, 900);
         host.show();
@@ -165,7 +171,8 @@ TEST_F(LoginScreenTest, FailedLogInFallsBackThroughItsMessages) {
     const std::vector<Case> cases{
         {"service text", Response::json(403, {{"error", "Account locked"}}), "Account locked"},
         {"no text", Response::json(401, Json::object()), "Login failed"},
-        {"not json", Response::raw(500, "text/html", "<html>oops</html>"), "Connection error. Check your internet."},
+        {"not json", Response::raw(500, "text/html", "<html>oops</html>"),
+         "Connection error. Check your internet."},
     };
     open();
     type("emailField", "a@b.c");
@@ -245,7 +252,8 @@ TEST_F(LoginScreenTest, SavedSessionCardNamesTheAccount) {
     };
     const std::vector<Case> cases{
         {{{"id", 1}, {"username", "ada"}, {"email", "ada@example.com"}}, "Do you want to log in as ada?"},
-        {{{"id", 1}, {"username", ""}, {"email", "ada@example.com"}}, "Do you want to log in as ada@example.com?"},
+        {{{"id", 1}, {"username", ""}, {"email", "ada@example.com"}},
+         "Do you want to log in as ada@example.com?"},
         {{{"id", 1}}, QString::fromUtf8("Do you want to log in as …?")},
     };
     for (const auto& c : cases) {
@@ -331,7 +339,8 @@ TEST_F(LoginScreenTest, ForgotPasswordDialogSendsTheTrimmedAddress) {
     type("emailField", "  ada@example.com  ");
     click("forgotLink");
     QDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = screen()->findChild<QDialog*>("forgotDialog")) && dialog->isVisible(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (dialog = screen()->findChild<QDialog*>("forgotDialog")) && dialog->isVisible(); }));
     auto* email = dialog->findChild<QLineEdit*>("forgotEmail");
     auto* submit = dialog->findChild<QPushButton*>("forgotSubmit");
     EXPECT_EQ(email->text(), "ada@example.com");
@@ -354,6 +363,67 @@ TEST_F(LoginScreenTest, ForgotPasswordDialogSendsTheTrimmedAddress) {
     QTest::mouseClick(dialog->findChild<QPushButton*>("forgotClose"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen()->findChild<QDialog*>("forgotDialog") == nullptr; }));
     EXPECT_EQ(find<QLineEdit>("emailField")->text(), "  ada@example.com  ");
+}
+
+TEST_F(LoginScreenTest, TheKeyboardGoesToTheFieldOfEachStep) {
+    server.on("POST", "/api/auth/login", Response::json(200, {{"require2FA", true}}));
+    open();
+    QWidget* focused = host.focusWidget();
+    EXPECT_EQ(focused, find("emailField")) << (focused ? focused->objectName().toStdString() + " " + focused->metaObject()->className() : "none");
+
+    // Typing goes into the field the focus is on, and Tab follows the form downwards.
+    QTest::keyClicks(host.focusWidget(), "ada@example.com");
+    EXPECT_EQ(find<QLineEdit>("emailField")->text(), "ada@example.com");
+    QTest::keyClick(host.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(host.focusWidget(), find("passwordField"));
+
+    click("tabSignup");
+    EXPECT_EQ(host.focusWidget(), find("usernameField"));
+    click("tabLogin");
+    EXPECT_EQ(host.focusWidget(), find("passwordField")); // the e-mail is already there
+
+    type("passwordField", "pw");
+    click("submitButton");
+    ASSERT_TRUE(waitUntil([&] { return screen()->requires2FA(); }));
+    EXPECT_EQ(host.focusWidget(), find("totpField"));
+    QTest::keyClicks(host.focusWidget(), "123456");
+    EXPECT_EQ(find<QLineEdit>("totpField")->text(), "123456");
+}
+
+TEST_F(LoginScreenTest, TheSavedSessionCardStaysAwayWhileASignInRuns) {
+    server.on("POST", "/api/auth/login", Response::json(200, {{"token", "T"}, {"user", {{"id", 7}}}}));
+    server.on("GET", "/api/user/profile",
+              Response::json(200, {{"user", {{"id", 7}, {"username", "Ann"}}}}).after(300));
+    server.on("GET", "/api/tasks", Response::json(200, {{"tasks", Json::array()}}));
+    open();
+    type("emailField", "ann@example.com");
+    type("passwordField", "pw");
+    click("submitButton");
+    bool cardSeen = false;
+    waitUntil([&] {
+        cardSeen = cardSeen || (screen() && shown("resumeCard"));
+        return app.currentRoute() == QStringLiteral("/home");
+    });
+    EXPECT_EQ(app.currentRoute(), QStringLiteral("/home"));
+    EXPECT_FALSE(cardSeen);
+}
+
+TEST_F(LoginScreenTest, NamesAndServiceMessagesAreShownAsTyped) {
+    savedSession({{"id", 1}, {"username", "<b>Ann</b><img src=x>"}});
+    open();
+    auto* question = find<QLabel>("resumeQuestion");
+    EXPECT_TRUE(question->text().contains("<b>Ann</b><img src=x>"));
+    EXPECT_EQ(question->textFormat(), Qt::PlainText);
+
+    click("selectAnother");
+    ASSERT_TRUE(waitUntil([&] { return shown("emailField"); }));
+    server.on("POST", "/api/auth/login", Response::json(401, {{"error", "<a href='x'>Try</a> again"}}));
+    type("emailField", "a@b.c");
+    type("passwordField", "pw");
+    click("submitButton");
+    ASSERT_TRUE(waitUntil([&] { return !banner().isEmpty(); }));
+    EXPECT_EQ(banner(), "<a href='x'>Try</a> again");
+    EXPECT_EQ(find<QLabel>("errorText")->textFormat(), Qt::PlainText);
 }
 
 TEST_F(LoginScreenTest, NarrowWindowKeepsTheColumnInside) {
