@@ -2,8 +2,8 @@
 // with the decoded list kept between reads, and decoding the stored text every time.
 
 #include "boxstore/box_store.h"
-#include "platform/memory_credential_store.h"
 #include "platform/platform.h"
+#include "platform/qt/memory_credential_store.h"
 #include "services/offline_cache.h"
 #include "services/records.h"
 

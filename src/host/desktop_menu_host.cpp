@@ -1,5 +1,7 @@
 #include "host/desktop_menu_host.h"
 
+#include "core/ignored.h"
+#include "core/logging.h"
 #include "platform/method_channel.h"
 
 #include <QKeySequence>
@@ -14,8 +16,9 @@ QCoro::Task<> sendOpenSettings() {
     try {
         co_await MethodChannels::instance().invokeMethod(QStringLiteral("varno/desktop_menu"),
                                                          QStringLiteral("openSettings"));
-    } catch (const std::exception&) {
-        // No home screen is listening: the shortcut does nothing.
+    } catch (...) {
+        // No one is listening: the shortcut does nothing.
+        logIgnored(lcApp, "the settings shortcut");
     }
 }
 

@@ -1,6 +1,8 @@
 #include "host/window_chrome_host.h"
 
 #include "platform/method_channel.h"
+#include "platform/platform.h"
+#include "platform/ui/caption_appearance.h"
 
 #include <QVariantMap>
 
@@ -8,24 +10,11 @@ namespace {
 
 const QString channelName = QStringLiteral("varno/window_chrome");
 
-// The system title bar is hidden here and the frame draws its own caption, which
-// follows the chrome theme directly; the state is kept for whoever asks.
-class DrawnCaptionAppearance final : public CaptionAppearance {
-public:
-    void setCaptionDark(QWidget*, bool) override {}
-};
-
 } // namespace
 
-std::unique_ptr<CaptionAppearance> createCaptionAppearance() {
-    return std::make_unique<DrawnCaptionAppearance>();
-}
-
-WindowChromeHost::WindowChromeHost(QWidget* window, std::unique_ptr<CaptionAppearance> appearance,
-                                   QObject* parent)
+WindowChromeHost::WindowChromeHost(QWidget* window, QObject* parent)
     : QObject(parent)
-    , m_window(window)
-    , m_appearance(std::move(appearance)) {}
+    , m_window(window) {}
 
 WindowChromeHost::~WindowChromeHost() {
     if (m_installed)
@@ -48,8 +37,9 @@ void WindowChromeHost::install() {
 }
 
 void WindowChromeHost::setCaptionDark(bool dark) {
-    if (m_appearance && m_window)
-        m_appearance->setCaptionDark(m_window, dark);
+    CaptionAppearance* appearance = Platform::instance().caption;
+    if (appearance && m_window)
+        appearance->setCaptionDark(m_window, dark);
     if (dark == m_dark)
         return;
     m_dark = dark;

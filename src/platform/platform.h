@@ -1,17 +1,28 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CaptionAppearance;
+class ConnectivityMonitor;
 class CredentialStore;
 class Preferences;
-class ConnectivityMonitor;
 class UrlLauncher;
+class WebViewController;
 
-// The platform facilities the services call, wired once by main() (tests wire fakes).
-// The registry does not own them.
+// The platform facilities the client calls, wired once by main() (tests wire fakes).
+// The registry does not own them; a facility that is not wired is simply absent.
 struct Platform {
+    using WebViewFactory = std::function<std::unique_ptr<WebViewController>(const QString& userDataFolder)>;
+
     CredentialStore* credentials = nullptr;
     Preferences* preferences = nullptr;
     ConnectivityMonitor* connectivity = nullptr;
     UrlLauncher* urlLauncher = nullptr;
+    CaptionAppearance* caption = nullptr;
+    WebViewFactory webViews;
 
     static Platform& instance();
 };

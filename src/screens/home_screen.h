@@ -1,30 +1,23 @@
 #pragma once
 
-#include "core/json.h"
 #include "screens/varno_screen.h"
 
 #include <QCoroTask>
-#include <QDateTime>
 #include <QMetaObject>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
-#include <functional>
-#include <memory>
-#include <optional>
 
-class QLabel;
 class QPushButton;
 class QTimer;
 class OfflineTasksScreen;
 class VarnoBrandLoader;
-class WebViewController;
+class WebAppHost;
 
-// The signed-in screen behind "/home": hosts the web application in the web view, hands
-// the native session over to it, and keeps the offline cache fed around it.
-//
-// The steps are public so that tests can run the one a timer or an outside event fires.
+// The signed-in screen behind "/home": shows the web application (held by its
+// WebAppHost) with a loading overlay, a load-failed panel and an offline banner over it,
+// the offline task list while the application cannot load, and keeps the cache fed.
 class HomeScreen : public VarnoScreen {
     Q_OBJECT
 public:
@@ -32,65 +25,20 @@ public:
     ~HomeScreen() override;
 
     static constexpr auto startWatchdogDelay = std::chrono::seconds(16);
-    static constexpr auto bootFallbackDelay = std::chrono::seconds(3);
-    static constexpr auto themeTimeout = std::chrono::seconds(3);
-    static constexpr auto minimumResyncInterval = std::chrono::seconds(60);
-    static constexpr const char* menuChannel = "varno/desktop_menu";
-    static constexpr const char* shellChannel = "VarnoShell";
-    static constexpr const char* webUserAgent =
-        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-        "VarnoDesktop/1.0 Chrome/131.0.0.0 Safari/537.36";
 
-    // State of this screen.
-    std::unique_ptr<WebViewController> _controller;
-    bool _loading = true;
-    bool _offline = false;
-    bool _appReady = false;
-    bool _sessionInjected = false;
-    bool _bootStarted = false;
-    bool _openAppStarted = false;
-    bool _updateRunning = false;
-    bool _loadFailed = false;
-    std::optional<QDateTime> _lastResyncAt;
+    WebAppHost& webApp() const { return *m_webApp; }
+    bool loading() const { return _loading; }
+    bool offline() const { return _offline; }
+    bool loadFailed() const { return _loadFailed; }
 
-    // Screen start and the events that reach the screen from outside.
-    void _start();
+    // The events that reach the screen from outside; each is the step it fires.
     void _onLifecycleChanged(Qt::ApplicationState state);
     void _onConnectivityChanged(const QStringList& kinds);
     void _onStartWatchdog();
-    void _onBootFallback();
     void _retry();
-    QString _loadingMessage() const;
-
-    QCoro::Task<> _checkConnectivity();
-    QCoro::Task<> _syncCache();
-    QCoro::Task<> _enforceAccessAndTheme();
-    void _buildWebView();
-    QCoro::Task<> _onPageFinished(QString url);
-
-    // Session hand-off.
-    QCoro::Task<> _bootstrapAppLoad();
-    QCoro::Task<> _injectSessionAndOpenApp();
-    QCoro::Task<> _injectSession();
-    QCoro::Task<QString> _sessionInjectionJs(QString extraLines, QString token, Json user);
-    static Json _sessionMap(const Json& user, const QString& token);
-    static QString _openAppJs(const QString& token, const QString& destination);
-    static QString _shellMarkersJs();
-
-    // Page scripts and sign-out.
-    QCoro::Task<> _applyFixes();
-    static QString _fixupJs(const std::optional<QString>& theme);
-    void _onShellMessage(const QString& message);
-    QCoro::Task<> _handleWebLogout();
-    QCoro::Task<> _openWebSettings(QString page = QStringLiteral("general"));
-    static QString _settingsJs(const QString& page);
-    static QString _resyncJs();
-    QCoro::Task<> _triggerWebResync();
-
-    // Entry points for the title-bar menu and deep links.
-    QCoro::Task<> _reloadFromTitleBar();
     void _handleDeepLink(const QUrl& uri);
-    void _goNativeLogin();
+    QCoro::Task<> _reloadFromTitleBar();
+    QString _loadingMessage() const;
 
     // What the user sees; for tests.
     QWidget* contentLayer() const;
@@ -101,18 +49,32 @@ public:
     QPushButton* retryButton() const { return m_retryButton; }
     QString loadingText() const;
     QTimer* startWatchdog() const { return m_watchdog; }
-    QTimer* bootFallback() const { return m_bootFallback; }
-    // Redraws the layers from the flags.
-    void _repaint();
+
+    // A still picture of one state, for the screenshot tool: nothing is started.
+    enum class Still { Loading, LoadFailed, OfflineBanner, OfflineList };
+    void showStill(Still state);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void _start();
     void _teardown();
+    QCoro::Task<> _checkConnectivity();
+    QCoro::Task<> _syncCache();
+    void _goNativeLogin();
+    void onAppReady();
+    void _repaint();
+    void buildLayers();
     void layoutLayers();
     void showOfflineList(bool content, bool visible);
-    static QString cleanPageName(const QString& page);
+    bool appReady() const;
+
+    WebAppHost* m_webApp;
+    bool _loading = true;
+    bool _offline = false;
+    bool _loadFailed = false;
+    bool m_stillReady = false;
 
     QWidget* m_webLayer = nullptr;
     OfflineTasksScreen* m_offlineList = nullptr;
@@ -122,7 +84,6 @@ private:
     QPushButton* m_retryButton = nullptr;
     QWidget* m_banner = nullptr;
     QTimer* m_watchdog = nullptr;
-    QTimer* m_bootFallback = nullptr;
     QMetaObject::Connection m_lifecycle;
     QMetaObject::Connection m_connectivity;
     bool m_started = false;

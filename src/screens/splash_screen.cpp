@@ -4,14 +4,18 @@
 #include "services/auth_service.h"
 #include "widgets/varno_brand_loader.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
-SplashScreen::SplashScreen(VarnoApp& app, QWidget* parent) : VarnoScreen(app, parent) {
+SplashScreen::SplashScreen(VarnoApp& app, QWidget* parent)
+    : VarnoScreen(app, parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new VarnoBrandBackdrop(new VarnoBrandLoader({QString(), true, false})));
 
-    _initAndNavigate();
+    // On the next turn: only then is this the root's current screen, so that a restore
+    // that fails before its first wait still finds the splash shown and moves on.
+    QTimer::singleShot(0, this, [this] { _initAndNavigate(); });
 }
 
 QCoro::Task<> SplashScreen::_initAndNavigate() {
@@ -25,7 +29,8 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
         if (!alive(self) || self->_navigated)
             co_return;
         self->_navigated = true;
-        root.replaceRoute(root.session().isAuthenticated() ? QStringLiteral("/home") : QStringLiteral("/login"));
+        root.replaceRoute(root.session().isAuthenticated() ? QStringLiteral("/home")
+                                                           : QStringLiteral("/login"));
     } catch (...) {
         if (!alive(self) || self->_navigated)
             co_return;

@@ -1,5 +1,7 @@
 #include "services/desktop_chrome_theme.h"
 
+#include "core/ignored.h"
+#include "core/logging.h"
 #include "platform/method_channel.h"
 
 #include <QStringList>
@@ -33,7 +35,8 @@ QCoro::Task<> DesktopChromeTheme::_syncNativeCaption() {
     try {
         co_await MethodChannels::instance().invokeMethod(QStringLiteral("varno/window_chrome"),
                                                          QStringLiteral("setCaptionDark"), argument);
-    } catch (const std::exception&) {
+    } catch (...) {
         // Without the host the caption stays as it is; our own frame follows `changed()`.
+        logIgnored(lcApp, "the native caption");
     }
 }

@@ -26,7 +26,9 @@ Preferences& preferences() {
     return *prefs;
 }
 
-bool isSupported(const QString& code) { return DesktopLocaleService::supportedCodes().contains(code); }
+bool isSupported(const QString& code) {
+    return DesktopLocaleService::supportedCodes().contains(code);
+}
 
 } // namespace
 
@@ -39,7 +41,9 @@ const QStringList& DesktopLocaleService::supportedCodes() {
     return codes;
 }
 
-QString DesktopLocaleService::current() { return g_current; }
+QString DesktopLocaleService::current() {
+    return g_current;
+}
 
 QCoro::Task<> DesktopLocaleService::init() {
     Preferences& prefs = preferences();
@@ -65,10 +69,14 @@ QCoro::Task<> DesktopLocaleService::setLanguage(QString code) {
 
 QString DesktopLocaleService::_readInstallerLang() {
     static const QHash<QString, QString> names{
-        {QStringLiteral("english"), QStringLiteral("en")},    {QStringLiteral("french"), QStringLiteral("fr")},
-        {QStringLiteral("spanish"), QStringLiteral("es")},    {QStringLiteral("german"), QStringLiteral("de")},
-        {QStringLiteral("italian"), QStringLiteral("it")},    {QStringLiteral("portuguese"), QStringLiteral("pt")},
-        {QStringLiteral("dutch"), QStringLiteral("nl")},      {QStringLiteral("polish"), QStringLiteral("pl")},
+        {QStringLiteral("english"), QStringLiteral("en")},
+        {QStringLiteral("french"), QStringLiteral("fr")},
+        {QStringLiteral("spanish"), QStringLiteral("es")},
+        {QStringLiteral("german"), QStringLiteral("de")},
+        {QStringLiteral("italian"), QStringLiteral("it")},
+        {QStringLiteral("portuguese"), QStringLiteral("pt")},
+        {QStringLiteral("dutch"), QStringLiteral("nl")},
+        {QStringLiteral("polish"), QStringLiteral("pl")},
         {QStringLiteral("danish"), QStringLiteral("da")},
     };
     QFile file(join(varnoDataDir(), installerLangFile));
@@ -78,6 +86,10 @@ QString DesktopLocaleService::_readInstallerLang() {
     if (isSupported(text))
         return text;
     return names.value(text, fallbackCode);
+}
+
+bool DesktopLocaleService::freshInstallFlagPresent() {
+    return QFileInfo::exists(join(varnoDataDir(), freshInstallFile));
 }
 
 QCoro::Task<bool> DesktopLocaleService::consumeFreshInstallFlag() {
@@ -100,6 +112,10 @@ QString DesktopLocaleService::webInjectionJs() {
         .arg(quoted);
 }
 
-QString DesktopLocaleService::varnoDataDir() { return Paths::varnoDataDir(); }
+QString DesktopLocaleService::varnoDataDir() {
+    return Paths::varnoDataDir();
+}
 
-QString DesktopLocaleService::join(const QString& folder, const QString& name) { return Paths::join(folder, name); }
+QString DesktopLocaleService::join(const QString& folder, const QString& name) {
+    return Paths::join(folder, name);
+}

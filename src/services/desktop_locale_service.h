@@ -21,6 +21,8 @@ public:
     static QString _readInstallerLang();
     // True once after an installation; the marker is deleted.
     static QCoro::Task<bool> consumeFreshInstallFlag();
+    // Whether the installer's marker is there, without consuming it.
+    static bool freshInstallFlagPresent();
     // The page fragment that tells the web application the language.
     static QString webInjectionJs();
 

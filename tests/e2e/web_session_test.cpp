@@ -10,8 +10,10 @@
 #include "services/desktop_chrome_theme.h"
 #include "support/await.h"
 #include "support/dev_service_process.h"
+#include "support/fake_webview_controller.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
+#include "webapp/web_app_host.h"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +63,15 @@ protected:
         return waitUntil(
             [&] {
                 HomeScreen* screen = home();
-                return screen && screen->_appReady && screen->_controller &&
-                       QUrl(screen->_controller->currentUrl()).path() == path;
+                return screen && screen->webApp().appReady() && screen->webApp().controller() &&
+                       QUrl(screen->webApp().controller()->currentUrl()).path() == path;
             },
             std::chrono::seconds(30));
     }
 
     QVariant eval(const QString& script) const {
-        return await(home()->_controller->runJavaScriptReturningResult(script), std::chrono::seconds(10));
+        return await(home()->webApp().controller()->runJavaScriptReturningResult(script),
+                     std::chrono::seconds(10));
     }
     QString text(const QString& script) const { return eval(script).toString(); }
     bool pageHas(const QString& script, const QString& expected) const {
@@ -80,6 +83,7 @@ protected:
     std::unique_ptr<EnvOverride> m_localAppData;
     std::unique_ptr<ServiceOriginOverride> m_origin;
     FakePlatform m_platform;
+    RealWebViews m_webViews;
     QWidget m_host;
     AuthService m_session;
     std::unique_ptr<VarnoApp> m_app;

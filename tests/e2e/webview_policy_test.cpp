@@ -1,15 +1,20 @@
 #include "core/config.h"
 #include "platform/ui/varno_webview.h"
+#include "platform/ui/webengine_controller.h"
 #include "platform/webview_navigation.h"
 #include "support/await.h"
 #include "support/dev_service_process.h"
+#include "support/fake_webview_controller.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
 
 #include <gtest/gtest.h>
 
+#include <QNetworkCookie>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 #include <QWidget>
 
 #include <memory>
@@ -76,6 +81,7 @@ protected:
     std::unique_ptr<EnvOverride> m_localAppData;
     std::unique_ptr<ServiceOriginOverride> m_origin;
     FakePlatform m_platform;
+    RealWebViews m_webViews;
     std::unique_ptr<WebViewController> m_view;
     QStringList m_messages;
     QStringList m_finished;
@@ -115,6 +121,33 @@ TEST_F(WebViewPolicyTest, OutsideAndPaymentLinksGoToTheBrowserAndTheViewStays) {
     EXPECT_EQ(m_view->currentUrl(), url(QStringLiteral("/app/onboarding")));
 }
 
+TEST_F(WebViewPolicyTest, TheServiceHostOnAnotherPortIsAnOutsideAddress) {
+    ASSERT_TRUE(open(url(QStringLiteral("/app"))));
+    TestHttpServer other;
+    other.on("GET", "/app", TestHttpServer::Response::raw(200, "text/html", "<p>not the service</p>"));
+    const QString target = other.origin() + QStringLiteral("/app");
+    js(QStringLiteral("location.href = '%1'").arg(target));
+    ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == 1; }));
+    EXPECT_EQ(m_platform.urlLauncher.opened[0], QUrl(target));
+    spin(std::chrono::milliseconds(300));
+    EXPECT_TRUE(other.requests().isEmpty());
+    EXPECT_EQ(m_view->currentUrl(), url(QStringLiteral("/app")));
+}
+
+TEST_F(WebViewPolicyTest, ABlankNewWindowNeverReplacesTheApplication) {
+    ASSERT_TRUE(open(url(QStringLiteral("/app"))));
+    js(QStringLiteral("window.open('about:blank'); window.open();"));
+    spin(std::chrono::milliseconds(600));
+    EXPECT_EQ(m_view->currentUrl(), url(QStringLiteral("/app")));
+    EXPECT_EQ(js(QStringLiteral("typeof window.App")).toString(), QStringLiteral("object"));
+
+    // The address a script gives the blank window goes through the policy like a link.
+    js(QStringLiteral("var w = window.open(''); w.location.href = 'https://example.org/report';"));
+    ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == 1; }));
+    EXPECT_EQ(m_platform.urlLauncher.opened[0], QUrl(QStringLiteral("https://example.org/report")));
+    EXPECT_EQ(m_view->currentUrl(), url(QStringLiteral("/app")));
+}
+
 TEST_F(WebViewPolicyTest, ShellMessagesCountOnlyFromTheServiceAndOnlyAsText) {
     ASSERT_TRUE(open(url(QStringLiteral("/app"))));
     js(QStringLiteral("VarnoShell.postMessage({action: 'logout'}); VarnoShell.postMessage(7);"));
@@ -128,6 +161,9 @@ TEST_F(WebViewPolicyTest, ShellMessagesCountOnlyFromTheServiceAndOnlyAsText) {
     other.on("GET", "/app/other",
              TestHttpServer::Response::raw(200, "text/html", R"(<!DOCTYPE html><html><body>
 <script>window.early = typeof VarnoShell.postMessage; VarnoShell.postMessage('logout');</script></body></html>)"));
+    // The policy keeps the view off other origins; let this one through to see that the
+    // channel still ignores it.
+    m_view->setNavigationDelegate([](const QString&) { return NavigationDecision::Navigate; });
     const qsizetype before = m_finished.size();
     await(m_view->loadRequest(QUrl(other.origin() + QStringLiteral("/app/other"))));
     ASSERT_TRUE(waitUntil([&] { return m_finished.size() > before; }, std::chrono::seconds(20)));
@@ -146,19 +182,34 @@ TEST_F(WebViewPolicyTest, ShellMessagesCountOnlyFromTheServiceAndOnlyAsText) {
 }
 
 TEST_F(WebViewPolicyTest, CookiesCanBeSetForTheServiceAndCleared) {
-    await(m_view->setCookie(QStringLiteral("qv_probe"), QStringLiteral("a%2Bb"), Config::serviceHost(),
-                            QStringLiteral("/")));
+    QList<QNetworkCookie> stored;
+    auto* engine = dynamic_cast<WebEngineController*>(m_view.get());
+    ASSERT_TRUE(engine);
+    QObject::connect(engine->profile()->cookieStore(), &QWebEngineCookieStore::cookieAdded,
+                     [&](const QNetworkCookie& c) { stored << c; });
+    await(m_view->setCookie(QStringLiteral("qv_probe"), QStringLiteral("a%2Bb"),
+                            QUrl(Config::serviceOrigin()), QStringLiteral("/")));
+    await(m_view->setCookie(QStringLiteral("qv_secure"), QStringLiteral("1"),
+                            QUrl(QStringLiteral("https://varno.test")), QStringLiteral("/")));
     ASSERT_TRUE(open(url(QStringLiteral("/app"))));
     EXPECT_TRUE(js(QStringLiteral("document.cookie")).toString().contains(QStringLiteral("qv_probe=a%2Bb")));
+
+    // Host-only in the real store (no domain cookie for subdomains); secure on https only.
+    ASSERT_TRUE(waitUntil([&] { return stored.size() >= 2; }));
+    for (const QNetworkCookie& c : stored) {
+        SCOPED_TRACE(c.name().toStdString());
+        EXPECT_FALSE(c.domain().startsWith(QLatin1Char('.')));
+        EXPECT_EQ(c.isSecure(), c.name() == "qv_secure");
+    }
     EXPECT_EQ(js(QStringLiteral("navigator.userAgent")).toString(), userAgent);
 
     await(m_view->clearCookies());
     ASSERT_TRUE(waitUntil([&] {
         return !js(QStringLiteral("document.cookie")).toString().contains(QStringLiteral("qv_probe"));
     }));
-    EXPECT_THROW(
-        await(m_view->setCookie(QString(), QStringLiteral("x"), Config::serviceHost(), QStringLiteral("/"))),
-        VarnoError);
+    EXPECT_THROW(await(m_view->setCookie(QString(), QStringLiteral("x"), QUrl(Config::serviceOrigin()),
+                                         QStringLiteral("/"))),
+                 VarnoError);
 }
 
 TEST_F(WebViewPolicyTest, SignedInApplicationListsTodaysTasksWithTheirTimes) {

@@ -1,7 +1,7 @@
 // The real credential store adapter against the session's Secret Service.
 
 #include "core/errors.h"
-#include "platform/keychain_credential_store.h"
+#include "platform/qt/keychain_credential_store.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>

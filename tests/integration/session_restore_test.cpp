@@ -40,14 +40,17 @@ TEST_F(SessionRestoreTest, WithoutATokenNothingIsAskedAndTwoChangesAreSent) {
 
 TEST_F(SessionRestoreTest, AProfileSignsTheSessionIn) {
     storeToken();
-    profileAnswers(Response::json(200, {{"user", {{"id", 5}, {"email", "ada@example.test"}, {"username", "Ada"}}},
-                                        {"subscription", nullptr}, {"credits", {{"left", 3}}}}));
+    profileAnswers(
+        Response::json(200, {{"user", {{"id", 5}, {"email", "ada@example.test"}, {"username", "Ada"}}},
+                             {"subscription", nullptr},
+                             {"credits", {{"left", 3}}}}));
     await(auth.init());
     EXPECT_TRUE(auth.isAuthenticated());
     EXPECT_EQ(auth.email(), QStringLiteral("ada@example.test"));
     EXPECT_EQ(auth.username(), QStringLiteral("Ada"));
     EXPECT_EQ(changes.count(), 2);
-    EXPECT_EQ(server.requestsTo("/api/user/profile").first().header("Authorization"), QByteArray("Bearer tok"));
+    EXPECT_EQ(server.requestsTo("/api/user/profile").first().header("Authorization"),
+              QByteArray("Bearer tok"));
 }
 
 TEST_F(SessionRestoreTest, ARefusedProfileDeletesTheToken) {
@@ -89,7 +92,9 @@ protected:
 
     SplashTest() {
         auto label = [](const char* text) {
-            return [text](VarnoApp&) -> QWidget* { return new QLabel(QString::fromLatin1(text)); };
+            return [text](VarnoApp&) -> QWidget* {
+                return new QLabel(QString::fromLatin1(text));
+            };
         };
         auto routes = VarnoApp::defaultRoutes();
         routes[QStringLiteral("/login")] = label("login");
@@ -116,12 +121,19 @@ TEST_F(SplashTest, ARestoredSessionGoesHome) {
     EXPECT_EQ(app.currentRoute(), QStringLiteral("/home"));
 }
 
-TEST_F(SplashTest, ARestoreFailureGoesToLoginAndTheSplashNeverNavigatesTwice) {
-    platform.credentials.failReads = true;
+TEST_F(SplashTest, ARestoreThatFailsAtOnceStillGoesToLogin) {
+    platform.credentials.failReads = true; // fails before the restore's first wait
+    app.start();
+    ASSERT_TRUE(waitUntil([&] { return routedAway(); }, std::chrono::seconds(3)));
+    EXPECT_EQ(app.currentRoute(), QStringLiteral("/login"));
+}
+
+TEST_F(SplashTest, TheSplashNeverNavigatesTwice) {
     QSignalSpy routes(&app, &VarnoApp::routeChanged);
     app.start();
     auto* splash = qobject_cast<SplashScreen*>(app.currentScreen());
     ASSERT_NE(splash, nullptr);
+    spin(std::chrono::milliseconds(50));
     // A second run started while the first one is still waiting changes nothing.
     splash->_initAndNavigate();
     ASSERT_TRUE(waitUntil([&] { return routedAway(); }, std::chrono::seconds(3)));

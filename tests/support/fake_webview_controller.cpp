@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "core/errors.h"
+#include "platform/platform.h"
+#include "platform/ui/webengine_controller.h"
 
 QStringList FakeWebView::scriptsContaining(const QString& part) const {
     QStringList found;
@@ -82,7 +84,8 @@ QCoro::Task<QVariant> FakeWebViewController::runJavaScriptReturningResult(QStrin
     log->scripts << script;
     if (log->failScript && log->failScript(script))
         throw VarnoError(VarnoError::Kind::Script, "script failed");
-    co_return QVariant();
+    // Scripts that report whether they ran in a service page report true unless told.
+    co_return log->scriptResult ? log->scriptResult(script) : QVariant(true);
 }
 
 QCoro::Task<> FakeWebViewController::reload() {
@@ -98,12 +101,12 @@ QCoro::Task<> FakeWebViewController::clearCookies() {
     log->cookies.clear();
 }
 
-QCoro::Task<> FakeWebViewController::setCookie(QString name, QString value, QString domain, QString path) {
+QCoro::Task<> FakeWebViewController::setCookie(QString name, QString value, QUrl origin, QString path) {
     auto log = m_log;
     co_await async::sleep(std::chrono::milliseconds(0));
     if (log->failCookies)
         throw VarnoError(VarnoError::Kind::Script, "cookie refused");
-    log->cookies.push_back({name, value, domain, path});
+    log->cookies.push_back({name, value, origin, path});
 }
 
 void FakeWebViewController::finishPage(const QString& url) {
@@ -122,15 +125,27 @@ NavigationDecision FakeWebViewController::navigate(const QString& url) const {
     return m_delegate ? m_delegate(url) : NavigationDecision::Navigate;
 }
 
-FakeWebViewFactory::FakeWebViewFactory() {
-    setWebViewFactory([this](const QString& folder) -> std::unique_ptr<WebViewController> {
+FakeWebViewFactory::FakeWebViewFactory()
+    : m_saved(Platform::instance().webViews) {
+    Platform::instance().webViews = [this](const QString& folder) -> std::unique_ptr<WebViewController> {
         auto log = std::make_shared<FakeWebView>();
         log->userDataFolder = folder;
         m_views.push_back(log);
         return std::make_unique<FakeWebViewController>(log);
-    });
+    };
 }
 
 FakeWebViewFactory::~FakeWebViewFactory() {
-    setWebViewFactory(nullptr);
+    Platform::instance().webViews = m_saved;
+}
+
+RealWebViews::RealWebViews()
+    : m_saved(Platform::instance().webViews) {
+    Platform::instance().webViews = [](const QString& folder) -> std::unique_ptr<WebViewController> {
+        return std::make_unique<WebEngineController>(folder);
+    };
+}
+
+RealWebViews::~RealWebViews() {
+    Platform::instance().webViews = m_saved;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/platform.h"
 #include "platform/ui/varno_webview.h"
 #include "platform/ui/webview_controller.h"
 
@@ -18,7 +19,9 @@ class FakeWebViewController;
 // that leaves its route deletes its web view), plus the page's side of the exchange.
 struct FakeWebView {
     struct Cookie {
-        QString name, value, domain, path;
+        QString name, value;
+        QUrl origin;
+        QString path;
     };
 
     QString userDataFolder;
@@ -35,6 +38,7 @@ struct FakeWebView {
 
     // Faults a test can script.
     std::function<bool(const QString& script)> failScript; // true: the run fails
+    std::function<QVariant(const QString& script)> scriptResult;
     bool failLoads = false;
     bool failCookies = false;
 
@@ -69,7 +73,7 @@ public:
     QCoro::Task<> reload() override;
     QString currentUrl() const override { return m_current; }
     QCoro::Task<> clearCookies() override;
-    QCoro::Task<> setCookie(QString name, QString value, QString domain, QString path) override;
+    QCoro::Task<> setCookie(QString name, QString value, QUrl origin, QString path) override;
 
     void finishPage(const QString& url);
     void postMessage(const QString& channel, const QString& message);
@@ -98,5 +102,18 @@ public:
     int created() const { return int(m_views.size()); }
 
 private:
+    Platform::WebViewFactory m_saved;
     std::vector<std::shared_ptr<FakeWebView>> m_views;
+};
+
+// Makes createVarnoWebViewController hand out the real web engine for the life of a test.
+class RealWebViews {
+public:
+    RealWebViews();
+    ~RealWebViews();
+    RealWebViews(const RealWebViews&) = delete;
+    RealWebViews& operator=(const RealWebViews&) = delete;
+
+private:
+    Platform::WebViewFactory m_saved;
 };

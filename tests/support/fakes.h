@@ -108,6 +108,7 @@ struct FakePlatform {
         p.urlLauncher = &urlLauncher;
     }
     ~FakePlatform() { Platform::instance() = saved; }
+    void caption(CaptionAppearance* appearance) { Platform::instance().caption = appearance; }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
 };

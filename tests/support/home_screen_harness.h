@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_commands.h"
 #include "app/varno_app.h"
 #include "core/clock.h"
 #include "screens/home_screen.h"
@@ -9,6 +10,7 @@
 #include "support/fake_webview_controller.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
+#include "webapp/web_app_host.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -18,6 +20,9 @@
 struct HomeScreenHarness {
     QTemporaryDir data;
     QByteArray savedLocalAppData = qgetenv("LOCALAPPDATA");
+    // The cache folder follows the home folder: test programs running side by side must
+    // not share (and lock) one set of boxes.
+    EnvOverride homeFolder{"HOME", data.path()};
     FakePlatform platform;
     TestHttpServer service;
     ServiceOriginOverride origin{service.origin()};
@@ -54,6 +59,7 @@ struct HomeScreenHarness {
                  return new QWidget;
              }},
         });
+        AppCommands::installMenuChannel();
         host.resize(900, 640);
         host.show();
         // The cache boxes stay open for the process, as in the client.
@@ -95,6 +101,6 @@ struct HomeScreenHarness {
         testing_support::waitUntil(
             [this] { return !web().scriptsContaining(QStringLiteral("webview-session")).isEmpty(); });
         web().finishPage(url(path));
-        testing_support::waitUntil([this] { return home() && home()->_appReady; });
+        testing_support::waitUntil([this] { return home() && home()->webApp().appReady(); });
     }
 };

@@ -37,7 +37,7 @@ TEST(HomeScreen, BuildsTheWebViewInOrderAndStartsTheHandOff) {
     EXPECT_TRUE(web.javaScriptEnabled);
     EXPECT_EQ(web.backgroundColor, QColor(0xFFF4F5F7));
     EXPECT_EQ(web.channels, QStringList{QStringLiteral("VarnoShell")});
-    EXPECT_EQ(web.userAgent, QString::fromLatin1(HomeScreen::webUserAgent));
+    EXPECT_EQ(web.userAgent, QString::fromLatin1(WebAppHost::webUserAgent));
     EXPECT_TRUE(web.userAgent.contains(QStringLiteral("VarnoDesktop/1.0 Chrome/131.0.0.0")));
     EXPECT_TRUE(home->startWatchdog()->isActive());
     EXPECT_EQ(home->startWatchdog()->interval(), 16000);
@@ -60,10 +60,10 @@ TEST(HomeScreen, PageFinishedStepsByHostAndPath) {
 
     // A service page outside the application gets the markers and the session, no ready.
     web.finishPage(h.url(QStringLiteral("/api/auth/callback")));
-    ASSERT_TRUE(waitUntil([&] { return home->_sessionInjected; }));
+    ASSERT_TRUE(waitUntil([&] { return home->webApp().sessionInjected(); }));
     spin(std::chrono::milliseconds(50));
-    EXPECT_FALSE(home->_appReady);
-    EXPECT_TRUE(home->_loading);
+    EXPECT_FALSE(home->webApp().appReady());
+    EXPECT_TRUE(home->loading());
 
     // A failing marker script skips the rest for that page.
     web.failScript = [](const QString& s) {
@@ -71,11 +71,11 @@ TEST(HomeScreen, PageFinishedStepsByHostAndPath) {
     };
     web.finishPage(h.url(QStringLiteral("/app")));
     spin(std::chrono::milliseconds(50));
-    EXPECT_FALSE(home->_appReady);
+    EXPECT_FALSE(home->webApp().appReady());
 
     web.failScript = nullptr;
     web.finishPage(h.url(QStringLiteral("/app")));
-    ASSERT_TRUE(waitUntil([&] { return home->_appReady; }));
+    ASSERT_TRUE(waitUntil([&] { return home->webApp().appReady(); }));
     EXPECT_FALSE(home->loadingOverlay()->isVisible());
     EXPECT_TRUE(home->contentLayer()->isVisible());
     // The fix-up follows.
@@ -149,7 +149,7 @@ TEST(HomeScreen, FailingFirstConnectivityQueryNeverShowsOffline) {
     h.signIn();
     HomeScreen* home = h.openHome();
     h.platform.connectivity.change({QStringLiteral("none")});
-    EXPECT_FALSE(home->_offline);
+    EXPECT_FALSE(home->offline());
 }
 
 TEST(HomeScreen, ResumeResyncsThePageAtMostOncePerMinute) {
@@ -184,7 +184,7 @@ TEST(HomeScreen, NativeMenuOpensGeneralSettingsWhateverTheArguments) {
     h.signIn();
     h.openHome();
     FakeWebView& web = h.web();
-    const QString channel = QString::fromLatin1(HomeScreen::menuChannel);
+    const QString channel = QString::fromLatin1(AppCommands::menuChannel);
     const QVariant answer = await(MethodChannels::instance().invokeMethod(
         channel, QStringLiteral("openSettings"),
         QVariantMap{{QStringLiteral("page"), QStringLiteral("billing")}}));
@@ -221,7 +221,7 @@ TEST(HomeScreen, SettingsPageNamesAreCleaned) {
             settingsScripts(web)[0].contains(QStringLiteral("App.openSettingsPage('%1')").arg(c.page)));
     }
     web.scripts.clear();
-    await(home->_openWebSettings(QStringLiteral("'); alert(1); ('")));
+    await(home->webApp()._openWebSettings(QStringLiteral("'); alert(1); ('")));
     EXPECT_TRUE(settingsScripts(web)[0].contains(QStringLiteral("App.openSettingsPage('alert1')")));
 }
 
@@ -257,14 +257,18 @@ TEST(HomeScreen, ASecondScreenKeepsTheMenuChannel) {
     h.app.replaceRoute(QStringLiteral("/home")); // the first one is deleted later
     ASSERT_TRUE(waitUntil([&] { return h.webViews.created() == 2 && !h.web().loads.isEmpty(); }));
     spin(std::chrono::milliseconds(50));
-    const QString channel = QString::fromLatin1(HomeScreen::menuChannel);
+    const QString channel = QString::fromLatin1(AppCommands::menuChannel);
     ASSERT_TRUE(MethodChannels::instance().hasHandler(channel));
     await(MethodChannels::instance().invokeMethod(channel, QStringLiteral("openSettings")));
     EXPECT_EQ(settingsScripts(h.web()).size(), 1);
 
+    // Once no screen shows the application, the command reaches no page.
+    FakeWebView& last = h.web();
     h.app.replaceRoute(QStringLiteral("/login"));
     spin(std::chrono::milliseconds(50));
-    EXPECT_FALSE(MethodChannels::instance().hasHandler(channel));
+    await(MethodChannels::instance().invokeMethod(channel, QStringLiteral("openSettings")));
+    EXPECT_EQ(settingsScripts(last).size(), 1);
+    EXPECT_FALSE(AppCommands::instance().hasWebApp());
 }
 
 TEST(HomeScreen, ThemeFromTheServiceReachesPageAndChrome) {
@@ -282,7 +286,7 @@ TEST(HomeScreen, ThemeFromTheServiceReachesPageAndChrome) {
         QStringLiteral("var theme = 'dark' ||")));
     // The fix-up applies the same theme to the chrome, after the start's own theme step.
     DesktopChromeTheme::instance().apply(QStringLiteral("light"));
-    await(h.home()->_applyFixes());
+    await(h.home()->webApp()._applyFixes());
     EXPECT_TRUE(DesktopChromeTheme::instance().isDark());
 }
 
@@ -293,7 +297,7 @@ TEST(HomeScreen, SlowThemeLeavesThePageThemeAndLightChrome) {
     DesktopChromeTheme::instance().apply(QStringLiteral("dark"));
     h.reachApp();
     h.service.on("GET", "/api/tasks", TestHttpServer::Response::hang());
-    home->_applyFixes();
+    home->webApp()._applyFixes();
     ASSERT_TRUE(waitUntil(
         [&] { return h.web().scriptsContaining(QStringLiteral("var theme = null ||")).size() >= 1; },
         std::chrono::seconds(6)));
@@ -324,14 +328,38 @@ TEST(HomeScreen, PageLogoutSignsOutAndWipesTheWebView) {
     EXPECT_TRUE(QFile::exists(h.data.path() + QStringLiteral("/Varno/wipe-webview.flag")));
 }
 
+TEST(HomeScreen, SignOutFinishesItsWipeWhenTheScreenIsLeftDuringTheWait) {
+    HomeScreenHarness h;
+    h.service.on("POST", "/api/auth/logout", TestHttpServer::Response::json(200, {{"ok", true}}).after(300));
+    h.signIn();
+    h.openHome();
+    h.reachApp();
+    FakeWebView& web = h.web();
+    await(OfflineCache::cacheTasks(Json::array({{{"id", 1}}})));
+    web.postMessage(QStringLiteral("VarnoShell"), QStringLiteral("logout"));
+    ASSERT_TRUE(waitUntil([&] { return h.service.count("/api/auth/logout") == 1; }));
+
+    h.app.replaceRoute(QStringLiteral("/login")); // the screen goes while the service answers
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(h.data.path() + QStringLiteral("/Varno/wipe-webview.flag")); }));
+    EXPECT_TRUE(web.cookies.empty());
+    EXPECT_EQ(web.scriptsContaining(QStringLiteral("localStorage.clear(); sessionStorage.clear();")).size(),
+              1);
+    EXPECT_EQ(OfflineCache::getCachedTasks(), Json::array());
+    EXPECT_FALSE(h.session.isAuthenticated());
+}
+
 TEST(HomeScreen, NoAccessEmptiesTheOfflineCache) {
     HomeScreenHarness h;
     h.service.on("GET", "/api/user/access", TestHttpServer::Response::json(200, {{"hasAccess", false}}));
+    h.service.on("GET", "/api/tasks",
+                 TestHttpServer::Response::json(500, Json::object())); // the sync keeps them
     h.signIn();
+    await(OfflineCache::cacheTasks(Json::array({{{"id", 1}, {"title", "someone else's"}}})));
     h.openHome();
     // The access check runs once the boot page is requested; the display does not change.
     ASSERT_TRUE(waitUntil([&] { return h.service.count("/api/user/access") == 1; }));
-    spin(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntil([&] { return OfflineCache::getCachedTasks() == Json::array(); }));
     EXPECT_EQ(h.app.currentRoute(), QStringLiteral("/home"));
     EXPECT_TRUE(h.home()->loadingOverlay()->isVisible());
 }

@@ -1,8 +1,10 @@
 #include "host/desktop_menu_host.h"
 #include "host/window_chrome_host.h"
 #include "platform/method_channel.h"
+#include "platform/ui/caption_appearance.h"
 #include "services/desktop_chrome_theme.h"
 #include "support/await.h"
+#include "support/fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,10 @@ QVariant call(const QString& method, const QVariant& argument) {
 TEST(WindowChromeHostTest, KeepsTheCaptionStateOnlyFromWellFormedRequests) {
     QWidget window;
     QList<bool> applied;
-    WindowChromeHost host(&window, std::make_unique<RecordingAppearance>(&applied));
+    RecordingAppearance appearance(&applied);
+    FakePlatform platform;
+    platform.caption(&appearance);
+    WindowChromeHost host(&window);
     host.install();
 
     struct Case {
@@ -63,7 +68,7 @@ TEST(WindowChromeHostTest, FollowsTheChromeThemeAndLeavesWithTheHost) {
     DesktopChromeTheme::instance().apply(QStringLiteral("light"));
     {
         QWidget window;
-        WindowChromeHost host(&window, createCaptionAppearance());
+        WindowChromeHost host(&window);
         host.install();
         DesktopChromeTheme::instance().apply(QStringLiteral("dark"));
         EXPECT_TRUE(waitUntil([&] { return host.captionDark(); }));

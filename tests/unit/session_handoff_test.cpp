@@ -1,8 +1,10 @@
 // The hand-off of the native session into the web view: cookie, boot page, session and
 // open-app scripts, and the record written into the page's local storage.
 
+#include "core/config.h"
 #include "platform/ui/varno_webview.h"
 #include "support/home_screen_harness.h"
+#include "webapp/page_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +33,14 @@ TEST(SessionHandoff, BootPageAndFallbackTogetherRunTheHandOffOnce) {
     ASSERT_EQ(web.cookies.size(), 1u);
     EXPECT_EQ(web.cookies[0].name, QStringLiteral("qv_session"));
     EXPECT_EQ(web.cookies[0].value, QStringLiteral("tok%201%2F%C3%A9"));
-    EXPECT_EQ(web.cookies[0].domain, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(web.cookies[0].origin, QUrl(Config::serviceOrigin()));
     EXPECT_EQ(web.cookies[0].path, QStringLiteral("/"));
     EXPECT_GE(web.cookieClears, 1);
-    EXPECT_TRUE(home->bootFallback()->isActive());
-    EXPECT_EQ(home->bootFallback()->interval(), 3000);
+    EXPECT_TRUE(home->webApp().bootFallback()->isActive());
+    EXPECT_EQ(home->webApp().bootFallback()->interval(), 3000);
 
     web.finishPage(h.bootUrl());
-    home->_onBootFallback();
+    home->webApp()._onBootFallback();
     ASSERT_TRUE(waitUntil([&] { return !web.scriptsContaining(openAppMarker).isEmpty(); }));
     spin(std::chrono::milliseconds(100));
 
@@ -92,12 +94,12 @@ TEST(SessionHandoff, FailedSessionScriptLetsTheFallbackTryAgain) {
     web.finishPage(h.bootUrl());
     ASSERT_TRUE(waitUntil([&] { return web.scriptsContaining(sessionKey).size() == 1; }));
     spin(std::chrono::milliseconds(50));
-    EXPECT_FALSE(home->_openAppStarted);
-    EXPECT_TRUE(home->_sessionInjected);
+    EXPECT_FALSE(home->webApp().openAppStarted());
+    EXPECT_FALSE(home->webApp().sessionInjected()); // a script that did not run injected nothing
     EXPECT_TRUE(web.scriptsContaining(openAppMarker).isEmpty());
 
     fail = false;
-    home->_onBootFallback();
+    home->webApp()._onBootFallback();
     ASSERT_TRUE(waitUntil([&] { return web.scriptsContaining(openAppMarker).size() == 1; }));
 }
 
@@ -121,7 +123,7 @@ TEST(SessionHandoff, SignUpOpensOnboardingAndMarksTheFreshSignUpOnce) {
     EXPECT_EQ(home->loadingText(), QStringLiteral("Opening Varno…"));
 
     // A later session script does not mark the page again.
-    await(home->_injectSession());
+    await(home->webApp()._injectSession());
     const QStringList again = web.scriptsContaining(sessionKey);
     ASSERT_EQ(again.size(), 2);
     EXPECT_FALSE(again[1].contains(QStringLiteral("qv_fresh_signup")));
@@ -134,14 +136,14 @@ TEST(SessionHandoff, RedirectedBootPageInjectsOnceAndSkipsOpenApp) {
     FakeWebView& web = h.web();
     // The service answered the boot page with a redirect straight into the application.
     web.finishPage(h.url(QStringLiteral("/app")));
-    ASSERT_TRUE(waitUntil([&] { return home->_appReady; }));
-    home->_onBootFallback();
+    ASSERT_TRUE(waitUntil([&] { return home->webApp().appReady(); }));
+    home->webApp()._onBootFallback();
     web.finishPage(h.url(QStringLiteral("/app/calendar")));
     spin(std::chrono::milliseconds(100));
     EXPECT_EQ(web.scriptsContaining(sessionKey).size(), 1);
     EXPECT_TRUE(web.scriptsContaining(openAppMarker).isEmpty());
     EXPECT_EQ(web.scriptsContaining(QStringLiteral("__VARNO_DESKTOP_SHELL")).size(), 3);
-    EXPECT_FALSE(home->_loading);
+    EXPECT_FALSE(home->loading());
 }
 
 // ---- the session record ----------------------------------------------------------------
@@ -203,7 +205,7 @@ TEST(SessionRecord, KeysInOrderWithDefaultsAndTypesKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Json record = HomeScreen::_sessionMap(c.profile, QStringLiteral("tok"));
+        const Json record = pagescripts::sessionMap(c.profile, QStringLiteral("tok"), Clock::now());
         const Json expected = {{"userId", c.expectedUserId},
                                {"user", c.expectedUser},
                                {"token", "tok"},
@@ -228,7 +230,7 @@ TEST(WebViewSession, SessionCookieCases) {
 
     web.failCookies = false;
     web.cookies.push_back(
-        {QStringLiteral("old"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("/")});
+        {QStringLiteral("old"), QStringLiteral("1"), QUrl(QStringLiteral("http://x")), QStringLiteral("/")});
     EXPECT_TRUE(await(setVarnoSessionCookie(view, QStringLiteral("a+b=c;d!*'()~"))));
     ASSERT_EQ(web.cookies.size(), 1u);
     // As the page's encodeURIComponent would write it.
@@ -256,10 +258,10 @@ struct WipeFixture : ::testing::Test {
 TEST_F(WipeFixture, SignOutMarkerIsWrittenWithItsFolders) {
     FakeWebViewController view;
     FakeWebView& web = view.log();
-    web.cookies.push_back(
-        {QStringLiteral("qv_session"), QStringLiteral("t"), QStringLiteral("h"), QStringLiteral("/")});
+    web.cookies.push_back({QStringLiteral("qv_session"), QStringLiteral("t"),
+                           QUrl(QStringLiteral("http://h")), QStringLiteral("/")});
     ASSERT_FALSE(QDir(dataDir).exists());
-    await(clearVarnoWebViewSession(view));
+    await(clearVarnoWebViewSession(&view));
     EXPECT_TRUE(web.cookies.empty());
     QFile file(flag());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

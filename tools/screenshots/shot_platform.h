@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "platform/connectivity_monitor.h"
-#include "platform/memory_credential_store.h"
 #include "platform/preferences.h"
+#include "platform/qt/memory_credential_store.h"
 #include "platform/url_launcher.h"
 
 #include <QVariantMap>

@@ -21,32 +21,22 @@ QWidget* homeShot(const QString& lang, const std::function<void(HomeScreen&)>& s
     auto* home = new HomeScreen(*app);
     window->layout()->addWidget(home);
     state(*home);
-    home->_repaint();
     return window;
 }
 
 void registerLanguage(const QString& lang) {
     const QString suffix = QLatin1Char('_') + lang;
-    shots::registerShot(QStringLiteral("home_loading") + suffix,
-                        [lang] { return homeShot(lang, [](HomeScreen&) {}); });
+    shots::registerShot(QStringLiteral("home_loading") + suffix, [lang] {
+        return homeShot(lang, [](HomeScreen& h) { h.showStill(HomeScreen::Still::Loading); });
+    });
     shots::registerShot(QStringLiteral("home_load_failed") + suffix, [lang] {
-        return homeShot(lang, [](HomeScreen& h) {
-            h._loading = false;
-            h._loadFailed = true;
-        });
+        return homeShot(lang, [](HomeScreen& h) { h.showStill(HomeScreen::Still::LoadFailed); });
     });
     shots::registerShot(QStringLiteral("home_offline_banner") + suffix, [lang] {
-        return homeShot(lang, [](HomeScreen& h) {
-            h._loading = false;
-            h._appReady = true;
-            h._offline = true;
-        });
+        return homeShot(lang, [](HomeScreen& h) { h.showStill(HomeScreen::Still::OfflineBanner); });
     });
     shots::registerShot(QStringLiteral("home_offline_list") + suffix, [lang] {
-        return homeShot(lang, [](HomeScreen& h) {
-            h._loading = false;
-            h._offline = true;
-        });
+        return homeShot(lang, [](HomeScreen& h) { h.showStill(HomeScreen::Still::OfflineList); });
     });
 }
 

@@ -4,6 +4,8 @@
 #include "platform/ui/varno_webview.h"
 
 #include "core/config.h"
+#include "core/ignored.h"
+#include "core/logging.h"
 #include "core/paths.h"
 
 #include <QDir>
@@ -23,10 +25,7 @@ QString encodeUriComponent(const QString& text) {
 }
 
 QCoro::Task<> clearCookiesQuietly(WebViewController& controller) {
-    try {
-        co_await controller.clearCookies();
-    } catch (...) {
-    }
+    co_await ignoreFailure(controller.clearCookies(), lcWeb, "clearing the cookies");
 }
 
 } // namespace
@@ -41,18 +40,21 @@ QCoro::Task<bool> setVarnoSessionCookie(WebViewController& controller, QString t
     // Named before the wait: GCC 12 mishandles temporaries inside a co_await expression.
     const QString name = QStringLiteral("qv_session");
     const QString value = encodeUriComponent(token);
-    const QString domain = Config::serviceHost();
+    const QUrl origin(Config::serviceOrigin());
     const QString path = QStringLiteral("/");
     try {
-        co_await view->setCookie(name, value, domain, path);
+        co_await view->setCookie(name, value, origin, path);
     } catch (...) {
+        logIgnored(lcWeb, "setting the session cookie");
         co_return false;
     }
     co_return true;
 }
 
-QCoro::Task<> clearVarnoWebViewSession(WebViewController& controller) {
-    co_await clearCookiesQuietly(controller);
+QCoro::Task<> clearVarnoWebViewSession(WebViewController* controller) {
+    // Without a view the marker alone sees to it: the profile goes at the next start.
+    if (controller)
+        co_await clearCookiesQuietly(*controller);
     const QString dataDir = Paths::varnoDataDir();
     if (!QDir().mkpath(dataDir))
         co_return;

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/errors.h"
+#include "platform/webview_navigation.h"
 
 #include <QContextMenuEvent>
 #include <QCoroSignal>
@@ -49,24 +50,6 @@ QWebEngineProfile* profileFor(const QString& folder) {
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     profiles.insert(key, profile);
     return profile;
-}
-
-int defaultPort(const QString& scheme) {
-    if (scheme == QStringLiteral("https"))
-        return 443;
-    if (scheme == QStringLiteral("http"))
-        return 80;
-    return -1;
-}
-
-// Same scheme and port as the service origin, and its host or that host's www. form.
-bool isServicePage(const QUrl& page) {
-    const QUrl service(Config::serviceOrigin());
-    const QString scheme = service.scheme();
-    const QString host = page.host().toLower();
-    const QString serviceHost = service.host().toLower();
-    return page.scheme() == scheme && page.port(defaultPort(scheme)) == service.port(defaultPort(scheme)) &&
-           (host == serviceHost || host == QStringLiteral("www.") + serviceHost);
 }
 
 // Makes `window[name].postMessage(text)` usable from the first line of every document;
@@ -135,6 +118,45 @@ private:
     QString m_name;
 };
 
+namespace {
+
+bool isBlank(const QUrl& url) {
+    return url.isEmpty() || url.scheme() == QLatin1String("about");
+}
+
+// A window the page opened blank (window.open() or "about:blank", to be given an address
+// by script). It is never shown: its first real address gets the decision a link would
+// get, in the application's view or the browser, and then the window is gone.
+class PendingWindowPage final : public QWebEnginePage {
+public:
+    PendingWindowPage(QWebEngineProfile* profile, WebEngineController* owner, QWebEnginePage* opener)
+        : QWebEnginePage(profile, opener)
+        , m_owner(owner)
+        , m_opener(opener) {
+        // A window that never gets an address does not stay around.
+        QTimer::singleShot(std::chrono::minutes(1), this, &QObject::deleteLater);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (!isMainFrame || isBlank(url))
+            return true;
+        if (m_owner->decide(url) == NavigationDecision::Navigate && m_opener)
+            QTimer::singleShot(0, m_opener, [opener = m_opener, url] {
+                if (opener)
+                    opener->load(url);
+            });
+        deleteLater();
+        return false;
+    }
+
+private:
+    WebEngineController* m_owner;
+    QPointer<QWebEnginePage> m_opener;
+};
+
+} // namespace
+
 class WebEnginePage final : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -142,9 +164,14 @@ public:
         : QWebEnginePage(profile, parent)
         , m_owner(owner) {
         // New windows (target "_blank", window.open) get the same decision as a link:
-        // allowed pages open in this view, the rest were handed out by the policy.
+        // allowed pages open in this view, the rest were handed out by the policy. A blank
+        // window waits for its first address, so it never replaces the application.
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
             const QUrl url = request.requestedUrl();
+            if (isBlank(url)) {
+                request.openIn(new PendingWindowPage(this->profile(), m_owner, this));
+                return;
+            }
             if (m_owner->decide(url) == NavigationDecision::Navigate)
                 QTimer::singleShot(0, this, [this, url] { load(url); }); // not from inside the window request
         });
@@ -320,16 +347,13 @@ QCoro::Task<> WebEngineController::clearCookies() {
     co_return;
 }
 
-QCoro::Task<> WebEngineController::setCookie(QString name, QString value, QString domain, QString path) {
-    if (name.isEmpty() || domain.isEmpty())
-        throw VarnoError(VarnoError::Kind::Script, "a cookie needs a name and a domain");
+QCoro::Task<> WebEngineController::setCookie(QString name, QString value, QUrl origin, QString path) {
+    if (name.isEmpty() || !origin.isValid() || origin.host().isEmpty())
+        throw VarnoError(VarnoError::Kind::Script, "a cookie needs a name and an origin");
+    // No domain attribute: the store then keeps it for the origin's host alone.
     QNetworkCookie cookie(name.toUtf8(), value.toUtf8());
-    cookie.setDomain(domain);
     cookie.setPath(path.isEmpty() ? QStringLiteral("/") : path);
-    const QUrl service(Config::serviceOrigin());
-    const QUrl origin = service.host().compare(domain, Qt::CaseInsensitive) == 0
-                            ? service
-                            : QUrl(QStringLiteral("https://") + domain + QLatin1Char('/'));
+    cookie.setSecure(origin.scheme() == QLatin1String("https"));
 
     QWebEngineCookieStore* store = m_profile->cookieStore();
     // Queued on the store in order: a load started after this carries the cookie. The
@@ -347,7 +371,7 @@ NavigationDecision WebEngineController::decide(const QUrl& url) const {
 }
 
 void WebEngineController::deliverMessage(const QString& name, const QVariant& message) const {
-    if (message.typeId() != QMetaType::QString || !isServicePage(m_page->url()))
+    if (message.typeId() != QMetaType::QString || !isServiceOrigin(m_page->url()))
         return;
     const MessageHandler handler = m_messageHandlers.value(name);
     if (handler)

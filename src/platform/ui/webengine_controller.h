@@ -34,7 +34,9 @@ public:
     QString currentUrl() const override;
 
     QCoro::Task<> clearCookies() override;
-    QCoro::Task<> setCookie(QString name, QString value, QString domain, QString path) override;
+    QCoro::Task<> setCookie(QString name, QString value, QUrl origin, QString path) override;
+
+    QWebEngineProfile* profile() const { return m_profile; }
 
     // What the page's own navigation and new-window requests are checked against.
     NavigationDecision decide(const QUrl& url) const;

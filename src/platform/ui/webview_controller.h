@@ -49,6 +49,8 @@ public:
 
     // Cookie store.
     virtual QCoro::Task<> clearCookies() = 0;
-    // Throws VarnoError(Script) when the cookie cannot be set.
-    virtual QCoro::Task<> setCookie(QString name, QString value, QString domain, QString path) = 0;
+    // Sets a host-only cookie for `origin`'s host (sent to that host alone, never to its
+    // subdomains), secure when `origin` is https. Throws VarnoError(Script) when the
+    // cookie cannot be set.
+    virtual QCoro::Task<> setCookie(QString name, QString value, QUrl origin, QString path) = 0;
 };

@@ -1,10 +1,11 @@
-#include "platform/network_connectivity_monitor.h"
+#include "platform/qt/network_connectivity_monitor.h"
 
 #include "core/errors.h"
 
 #include <QNetworkInformation>
 
-NetworkConnectivityMonitor::NetworkConnectivityMonitor(QObject* parent) : ConnectivityMonitor(parent) {}
+NetworkConnectivityMonitor::NetworkConnectivityMonitor(QObject* parent)
+    : ConnectivityMonitor(parent) {}
 
 bool NetworkConnectivityMonitor::ensureBackend() {
     if (!QNetworkInformation::instance() &&
@@ -13,7 +14,8 @@ bool NetworkConnectivityMonitor::ensureBackend() {
     auto* info = QNetworkInformation::instance();
     if (!m_connected && info) {
         m_connected = true;
-        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { Q_EMIT changed(kindsNow()); });
+        connect(info, &QNetworkInformation::reachabilityChanged, this,
+                [this] { Q_EMIT changed(kindsNow()); });
     }
     return info != nullptr;
 }

@@ -1,4 +1,4 @@
-#include "platform/keychain_credential_store.h"
+#include "platform/qt/keychain_credential_store.h"
 
 #include "core/errors.h"
 
@@ -20,7 +20,8 @@ template <typename JobT> std::unique_ptr<JobT> makeJob(const QString& service, c
 }
 } // namespace
 
-KeychainCredentialStore::KeychainCredentialStore(QString service) : m_service(std::move(service)) {}
+KeychainCredentialStore::KeychainCredentialStore(QString service)
+    : m_service(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);

@@ -1,4 +1,4 @@
-#include "platform/settings_preferences.h"
+#include "platform/qt/settings_preferences.h"
 
 #include "core/errors.h"
 
@@ -9,7 +9,9 @@ SettingsPreferences::SettingsPreferences()
 SettingsPreferences::SettingsPreferences(const QString& iniFile)
     : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}
 
-QVariant SettingsPreferences::value(const QString& key) const { return m_settings->value(key); }
+QVariant SettingsPreferences::value(const QString& key) const {
+    return m_settings->value(key);
+}
 
 void SettingsPreferences::setValue(const QString& key, const QVariant& value) {
     m_settings->setValue(key, value);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "host/desktop_menu_host.h"
+#include "host/window_chrome_host.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class AuthService;
+class VarnoApp;
+
+// What start-up builds and keeps for the life of the process: the window, the native
+// host's side of its channels, the session object and the application root.
+struct RunningClient {
+    QWidget window;
+    WindowChromeHost chromeHost{&window};
+    DesktopMenuHost menuHost{&window};
+    std::unique_ptr<AuthService> session;
+    std::unique_ptr<VarnoApp> root;
+
+    RunningClient();
+    ~RunningClient();
+};
+
+namespace startup {
+
+// The start-up sequence, one step after the other, ending with the root showing its
+// first route. Steps that may fail on their own are tolerated: the client goes on
+// without that service.
+QCoro::Task<> run(RunningClient* client, QStringList args);
+
+// A fresh installation never reuses an earlier installation's token. The marker goes
+// only once the token is gone, so a failed deletion is tried again at the next start.
+QCoro::Task<> forgetEarlierInstallation();
+
+} // namespace startup

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AuthService;
+class QTimer;
+class QWidget;
+class WebViewController;
+
+// The web application in its web view: the view and its settings, the hand-off of the
+// native session into the page, the page scripts and the sign-out the page asks for.
+// The home screen owns it, shows its view and reads its state; `shown` tells whether
+// that screen is still the one on display, which every step checks after its waits.
+class WebAppHost : public QObject {
+    Q_OBJECT
+public:
+    WebAppHost(AuthService& session, std::function<bool()> shown, QObject* parent = nullptr);
+    ~WebAppHost() override;
+
+    static constexpr auto bootFallbackDelay = std::chrono::seconds(3);
+    static constexpr auto themeTimeout = std::chrono::seconds(3);
+    static constexpr auto minimumResyncInterval = std::chrono::seconds(60);
+    static constexpr const char* shellChannel = "VarnoShell";
+    static constexpr const char* webUserAgent =
+        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+        "VarnoDesktop/1.0 Chrome/131.0.0.0 Safari/537.36";
+
+    // State, for the screen's layers and for tests.
+    WebViewController* controller() const { return _controller.get(); }
+    QWidget* viewWidget() const;
+    bool appReady() const { return _appReady; }
+    bool sessionInjected() const { return _sessionInjected; }
+    bool bootStarted() const { return _bootStarted; }
+    bool openAppStarted() const { return _openAppStarted; }
+    QTimer* bootFallback() const { return m_bootFallback; }
+
+    // Creates the web view with its settings in order and starts the hand-off.
+    void _buildWebView();
+    // Runs the hand-off again from the start (the load-failed panel's retry).
+    void restartHandOff();
+
+    // Session hand-off.
+    QCoro::Task<> _bootstrapAppLoad();
+    QCoro::Task<> _injectSessionAndOpenApp();
+    // True when the session script ran in a page of the service.
+    QCoro::Task<bool> _injectSession();
+    QCoro::Task<QString> _sessionInjectionJs(QString extraLines, QString token, Json user);
+    void _onBootFallback();
+    QCoro::Task<> _enforceAccessAndTheme();
+    QCoro::Task<> _onPageFinished(QString url);
+
+    // Page scripts and sign-out.
+    QCoro::Task<> _applyFixes();
+    void _onShellMessage(const QString& message);
+    QCoro::Task<> _handleWebLogout();
+    QCoro::Task<> _openWebSettings(QString page = QStringLiteral("general"));
+    QCoro::Task<> _triggerWebResync();
+    QCoro::Task<> reload();
+    QCoro::Task<> reloadIfReady();
+    QCoro::Task<> openPath(QString path);
+
+Q_SIGNALS:
+    // An application page finished loading: the application is usable.
+    void ready();
+    // There is no session to hand over: the native login is needed.
+    void nativeLoginNeeded();
+    // The page signed the user out and the local wipe is done.
+    void signedOut();
+    // A shell message the host does not act on itself (e.g. "desktop-update").
+    void shellMessage(const QString& message);
+
+private:
+    bool shown() const { return m_shown(); }
+
+    AuthService& m_session;
+    std::function<bool()> m_shown;
+    // Shared so that a sign-out in progress can finish with the view after the screen went.
+    std::shared_ptr<WebViewController> _controller;
+    bool _appReady = false;
+    bool _sessionInjected = false;
+    bool _bootStarted = false;
+    bool _openAppStarted = false;
+    std::optional<QDateTime> _lastResyncAt;
+    QTimer* m_bootFallback;
+};
