@@ -4,6 +4,8 @@ class CredentialStore;
 class Preferences;
 class ConnectivityMonitor;
 class UrlLauncher;
+class DesktopNotifier;
+class ScheduledNotifier;
 
 // The platform facilities the services call, wired once by main() (tests wire fakes).
 // The registry does not own them.
@@ -12,6 +14,9 @@ struct Platform {
     Preferences* preferences = nullptr;
     ConnectivityMonitor* connectivity = nullptr;
     UrlLauncher* urlLauncher = nullptr;
+    DesktopNotifier* desktopNotifier = nullptr;
+    // None on the desktop: there every scheduling request counts as refused.
+    ScheduledNotifier* scheduledNotifier = nullptr;
 
     static Platform& instance();
 };
