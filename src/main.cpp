@@ -6,6 +6,7 @@
 #include "platform/qt/network_connectivity_monitor.h"
 #ifndef Q_OS_WIN
 #include "platform/linux/drawn_caption_appearance.h"
+#include "platform/linux/freedesktop_notifier.h"
 #endif
 #include "platform/qt/settings_preferences.h"
 #include "platform/ui/desktop_url_launcher.h"
@@ -24,6 +25,7 @@ struct Adapters {
     DesktopUrlLauncher urlLauncher;
 #ifndef Q_OS_WIN
     DrawnCaptionAppearance caption;
+    FreedesktopNotifier notifier;
 #endif
 };
 
@@ -43,6 +45,7 @@ int main(int argc, char* argv[]) {
     platform.urlLauncher = &adapters.urlLauncher;
 #ifndef Q_OS_WIN
     platform.caption = &adapters.caption;
+    platform.desktopNotifier = &adapters.notifier;
 #endif
     platform.webViews = [](const QString& userDataFolder) -> std::unique_ptr<WebViewController> {
         return std::make_unique<WebEngineController>(userDataFolder);

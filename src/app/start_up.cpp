@@ -1,13 +1,19 @@
 #include "app/start_up.h"
 
+#include "app/app_commands.h"
 #include "app/varno_app.h"
 #include "core/logging.h"
+#include "platform/desktop_notifier.h"
+#include "platform/platform.h"
 #include "platform/ui/varno_webview.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
 #include "services/desktop_locale_service.h"
+#include "services/notification_service.h"
 #include "services/offline_cache.h"
+
+#include <QCoreApplication>
 
 #include <exception>
 
@@ -26,6 +32,24 @@ template <typename Step> QCoro::Task<> tolerate(const char* name, Step step) {
     }
 }
 
+// What the window does when a command asks: a notification click, the tray, a link.
+void takeWindowCommands(QWidget* window) {
+    AppCommands::instance().setWindow({[window] {
+                                           if (window->isMinimized())
+                                               window->showNormal();
+                                           else
+                                               window->show();
+                                           window->raise();
+                                           window->activateWindow();
+                                       },
+                                       [] {
+                                           QCoreApplication::exit(0);
+                                       }});
+    if (DesktopNotifier* notifier = Platform::instance().desktopNotifier)
+        QObject::connect(notifier, &DesktopNotifier::activated, window,
+                         [] { AppCommands::instance().showWindow(); });
+}
+
 QCoro::Task<> setUpWindow(RunningClient* client) {
     client->window.resize(1280, 820);
     client->window.setMinimumSize(400, 600);
@@ -34,6 +58,8 @@ QCoro::Task<> setUpWindow(RunningClient* client) {
     co_await DesktopChromeTheme::instance().syncNativeCaption();
     client->window.show();
     client->window.activateWindow();
+    takeWindowCommands(&client->window);
+    AppCommands::installMenuChannel();
 }
 
 } // namespace
@@ -59,6 +85,8 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
 
     // Without the offline cache the client still signs in and shows the web application.
     co_await tolerate("offline cache", [] { return OfflineCache::init(); });
+
+    co_await tolerate("reminders", [] { return NotificationService::instance().init(); });
 
     // The session object starts signed out; the splash restores it.
     client->session = std::make_unique<AuthService>();

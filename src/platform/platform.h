@@ -11,6 +11,8 @@ class CredentialStore;
 class Preferences;
 class UrlLauncher;
 class WebViewController;
+class DesktopNotifier;
+class ScheduledNotifier;
 
 // The platform facilities the client calls, wired once by main() (tests wire fakes).
 // The registry does not own them; a facility that is not wired is simply absent.
@@ -23,6 +25,9 @@ struct Platform {
     UrlLauncher* urlLauncher = nullptr;
     CaptionAppearance* caption = nullptr;
     WebViewFactory webViews;
+    DesktopNotifier* desktopNotifier = nullptr;
+    // None on the desktop: there every scheduling request counts as refused.
+    ScheduledNotifier* scheduledNotifier = nullptr;
 
     static Platform& instance();
 };

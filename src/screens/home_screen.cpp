@@ -9,6 +9,7 @@
 #include "screens/offline_tasks_screen.h"
 #include "services/auth_service.h"
 #include "services/desktop_locale_service.h"
+#include "services/notification_service.h"
 #include "services/offline_cache.h"
 #include "webapp/page_scripts.h"
 #include "webapp/web_app_host.h"
@@ -246,6 +247,15 @@ void HomeScreen::onAppReady() {
 
 QCoro::Task<> HomeScreen::_syncCache() {
     co_await ignoreFailure(OfflineCache::syncFromServer(), lcCache, "the cache sync");
+    // The reminders follow what the cache now holds.
+    co_await ignoreFailure(syncReminders(), lcCache, "the reminders after a sync");
+}
+
+QCoro::Task<> HomeScreen::syncReminders() {
+    NotificationService& reminders = NotificationService::instance();
+    co_await reminders.scheduleTaskReminders();
+    co_await reminders.scheduleEventReminders();
+    co_await reminders.cleanupExpired();
 }
 
 // ---- title-bar menu and deep links ----------------------------------------------------

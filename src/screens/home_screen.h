@@ -62,6 +62,7 @@ private:
     void _teardown();
     QCoro::Task<> _checkConnectivity();
     QCoro::Task<> _syncCache();
+    static QCoro::Task<> syncReminders();
     void _goNativeLogin();
     void onAppReady();
     void _repaint();

@@ -1,0 +1,107 @@
+#include "platform/linux/freedesktop_notifier.h"
+
+#include "core/errors.h"
+#include "core/paths.h"
+
+#include <QCoroSignal>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+const QString defaultAction = QStringLiteral("default");
+const QString iconResource = QStringLiteral(":/assets/images/varno_logo_256.png");
+const QString iconFile = QStringLiteral("notification-icon.png");
+
+// The server reads the icon from a file; ours is compiled in. Written only when it changed.
+QString iconOnDisk() {
+    QFile resource(iconResource);
+    if (!resource.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray image = resource.readAll();
+    const QString folder = Paths::varnoDataDir();
+    const QString target = Paths::join(folder, iconFile);
+    QFile existing(target);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == image)
+        return target;
+    existing.close();
+    QSaveFile out(target);
+    if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(image) != image.size() ||
+        !out.commit())
+        return {};
+    return target;
+}
+
+} // namespace
+
+FreedesktopNotifier::FreedesktopNotifier(QObject* parent)
+    : FreedesktopNotifier(QDBusConnection::sessionBus(), parent) {}
+
+FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QObject* parent)
+    : DesktopNotifier(parent)
+    , m_bus(bus) {}
+
+QCoro::Task<> FreedesktopNotifier::setUp() {
+    if (!m_bus.isConnected())
+        throw VarnoError(VarnoError::Kind::Connection, "no session bus");
+    if (!m_listening) {
+        // Naming the service makes the bus deliver only what its current owner sends.
+        m_listening = m_bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                                    SLOT(onActionInvoked(uint, QString))) &&
+                      m_bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                                    SLOT(onNotificationClosed(uint, uint)));
+        if (!m_listening)
+            throw VarnoError(VarnoError::Kind::Connection, "notification signals unavailable");
+    }
+    if (m_icon.isEmpty())
+        m_icon = appIcon();
+    co_return;
+}
+
+QString FreedesktopNotifier::appIcon() const {
+    const QString file = iconOnDisk();
+    // Without a file, the icon the installed desktop entry names.
+    return file.isEmpty() ? QString::fromLatin1(desktopEntry) : QUrl::fromLocalFile(file).toString();
+}
+
+QCoro::Task<> FreedesktopNotifier::show(QString title, QString body) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    const QVariantMap hints{
+        {QStringLiteral("desktop-entry"), QString::fromLatin1(desktopEntry)},
+        {QStringLiteral("sound-name"), QString::fromLatin1(soundName)},
+    };
+    // The label of the default action is not shown by most servers: a click on the
+    // notification itself invokes it.
+    const QStringList actions{defaultAction, QStringLiteral("Ouvrir")};
+    call << QString::fromLatin1(appName) << uint(0) << m_icon << title << body << actions << hints << int(-1);
+
+    QPointer<FreedesktopNotifier> self(this);
+    QDBusPendingCallWatcher watcher(m_bus.asyncCall(call, callTimeoutMs));
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<uint> reply = watcher;
+    if (reply.isError())
+        throw VarnoError(VarnoError::Kind::Connection, reply.error().name().toStdString());
+    if (self)
+        m_shown.insert(reply.value());
+}
+
+void FreedesktopNotifier::onActionInvoked(uint id, const QString& action) {
+    if (action == defaultAction && m_shown.contains(id))
+        Q_EMIT activated();
+}
+
+void FreedesktopNotifier::onNotificationClosed(uint id, uint reason) {
+    Q_UNUSED(reason);
+    m_shown.remove(id);
+}

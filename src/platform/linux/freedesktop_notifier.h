@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/desktop_notifier.h"
+
+#include <QDBusConnection>
+#include <QSet>
+
+// Notifications through the freedesktop notification server on the session bus
+// (org.freedesktop.Notifications). Clicking one of ours emits activated().
+class FreedesktopNotifier final : public DesktopNotifier {
+    Q_OBJECT
+public:
+    explicit FreedesktopNotifier(QObject* parent = nullptr);
+    FreedesktopNotifier(const QDBusConnection& bus, QObject* parent = nullptr);
+
+    // Done once the session bus can be reached: the server itself may start later.
+    QCoro::Task<> setUp() override;
+    QCoro::Task<> show(QString title, QString body) override;
+
+    static constexpr const char* appName = "Varno";
+    static constexpr const char* desktopEntry = "varno";
+    static constexpr const char* soundName = "message-new-instant";
+    static constexpr int callTimeoutMs = 10000;
+
+private Q_SLOTS:
+    void onActionInvoked(uint id, const QString& action);
+    void onNotificationClosed(uint id, uint reason);
+
+private:
+    QString appIcon() const;
+
+    QDBusConnection m_bus;
+    bool m_listening = false;
+    QString m_icon;
+    // Ids the server gave our notifications; the server's signals concern every client.
+    QSet<uint> m_shown;
+};
