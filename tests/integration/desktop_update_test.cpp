@@ -219,6 +219,13 @@ TEST_F(DesktopUpdateTest, CheckGivesNoneForUnusableAnswersAndSendsNoCredentials)
         EXPECT_FALSE(request.header("Authorization"));
         EXPECT_FALSE(request.header("Cookie"));
     }
+
+    QTcpServer closed; // a port that was free a moment ago
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    serveFrom(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    EXPECT_FALSE(await(DesktopUpdateService::check()));
 }
 
 TEST_F(DesktopUpdateTest, NothingIsOfferedOrFetchedWhereNothingCanBeInstalled) {
