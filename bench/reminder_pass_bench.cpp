@@ -4,7 +4,7 @@
 #include "boxstore/box_store.h"
 #include "core/clock.h"
 #include "platform/desktop_notifier.h"
-#include "platform/memory_credential_store.h"
+#include "platform/qt/memory_credential_store.h"
 #include "platform/platform.h"
 #include "services/notification_service.h"
 #include "services/offline_cache.h"

@@ -7,6 +7,9 @@
 #ifndef Q_OS_WIN
 #include "platform/linux/drawn_caption_appearance.h"
 #include "platform/linux/freedesktop_notifier.h"
+#include "platform/linux/unsupported_installer_runner.h"
+#else
+#include "platform/windows/windows_installer_runner.h"
 #endif
 #include "platform/qt/settings_preferences.h"
 #include "platform/ui/desktop_url_launcher.h"
@@ -26,6 +29,9 @@ struct Adapters {
 #ifndef Q_OS_WIN
     DrawnCaptionAppearance caption;
     FreedesktopNotifier notifier;
+    UnsupportedInstallerRunner installer;
+#else
+    WindowsInstallerRunner installer;
 #endif
 };
 
@@ -47,6 +53,7 @@ int main(int argc, char* argv[]) {
     platform.caption = &adapters.caption;
     platform.desktopNotifier = &adapters.notifier;
 #endif
+    platform.installerRunner = &adapters.installer;
     platform.webViews = [](const QString& userDataFolder) -> std::unique_ptr<WebViewController> {
         return std::make_unique<WebEngineController>(userDataFolder);
     };

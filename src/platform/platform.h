@@ -13,6 +13,7 @@ class UrlLauncher;
 class WebViewController;
 class DesktopNotifier;
 class ScheduledNotifier;
+class InstallerRunner;
 
 // The platform facilities the client calls, wired once by main() (tests wire fakes).
 // The registry does not own them; a facility that is not wired is simply absent.
@@ -28,6 +29,7 @@ struct Platform {
     DesktopNotifier* desktopNotifier = nullptr;
     // None on the desktop: there every scheduling request counts as refused.
     ScheduledNotifier* scheduledNotifier = nullptr;
+    InstallerRunner* installerRunner = nullptr;
 
     static Platform& instance();
 };

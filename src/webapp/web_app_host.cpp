@@ -14,6 +14,7 @@
 #include "services/desktop_chrome_theme.h"
 #include "services/desktop_locale_service.h"
 #include "services/offline_cache.h"
+#include "webapp/desktop_update_bridge.h"
 #include "webapp/page_scripts.h"
 
 #include <QColor>
@@ -81,6 +82,7 @@ void WebAppHost::_buildWebView() {
             self->_onPageFinished(url);
     });
     view.setWebResourceErrorHandler([](const QString&) {});
+    m_update = new DesktopUpdateBridge(_controller.get(), m_shown, this);
     _bootstrapAppLoad();
 }
 
@@ -275,13 +277,18 @@ QCoro::Task<> WebAppHost::_applyFixes() {
         logIgnored(lcWeb, "the page fix-up");
         co_return;
     }
-    if (self && shown())
-        DesktopChromeTheme::instance().apply(theme);
+    if (!self || !shown())
+        co_return;
+    DesktopChromeTheme::instance().apply(theme);
+    if (m_update)
+        m_update->_syncDesktopUpdateToWeb();
 }
 
 void WebAppHost::_onShellMessage(const QString& message) {
     if (message == QStringLiteral("logout"))
         _handleWebLogout();
+    else if (message == QStringLiteral("desktop-update") && m_update)
+        m_update->_runDesktopUpdate();
     else
         Q_EMIT shellMessage(message);
 }

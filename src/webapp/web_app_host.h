@@ -14,6 +14,7 @@
 #include <optional>
 
 class AuthService;
+class DesktopUpdateBridge;
 class QTimer;
 class QWidget;
 class WebViewController;
@@ -44,6 +45,7 @@ public:
     bool bootStarted() const { return _bootStarted; }
     bool openAppStarted() const { return _openAppStarted; }
     QTimer* bootFallback() const { return m_bootFallback; }
+    DesktopUpdateBridge* updates() const { return m_update; }
 
     // Creates the web view with its settings in order and starts the hand-off.
     void _buildWebView();
@@ -93,4 +95,5 @@ private:
     bool _openAppStarted = false;
     std::optional<QDateTime> _lastResyncAt;
     QTimer* m_bootFallback;
+    DesktopUpdateBridge* m_update = nullptr;
 };

@@ -2,9 +2,9 @@
 
 #include <QRegularExpression>
 
-DevServiceProcess::DevServiceProcess() {
+DevServiceProcess::DevServiceProcess(const QStringList& switches) {
     m_process.setProgram(QStringLiteral(VARNO_DEV_SERVICE_PATH));
-    m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + switches);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(5000))

@@ -2,12 +2,13 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // The real varno-dev-service, started on a free loopback port for one test and stopped
-// with it.
+// with it. `switches` are passed on (see its README).
 class DevServiceProcess {
 public:
-    DevServiceProcess();
+    explicit DevServiceProcess(const QStringList& switches = {});
     ~DevServiceProcess();
     DevServiceProcess(const DevServiceProcess&) = delete;
     DevServiceProcess& operator=(const DevServiceProcess&) = delete;

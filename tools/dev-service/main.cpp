@@ -17,10 +17,32 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local stand-in for the Varno service"));
     parser.addHelpOption();
-    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
+    QCommandLineOption portOption(QStringLiteral("port"),
+                                  QStringLiteral("Port to listen on (0: any free one)."),
                                   QStringLiteral("port"), QStringLiteral("8787"));
     parser.addOption(portOption);
+    UpdateSwitches update;
+    QCommandLineOption versionOption(QStringLiteral("update-version"),
+                                     QStringLiteral("Desktop version the download area announces."),
+                                     QStringLiteral("version"), update.version);
+    QCommandLineOption urlOption(QStringLiteral("update-url"),
+                                 QStringLiteral("Installer address the version document names."),
+                                 QStringLiteral("url"));
+    QCommandLineOption sizeOption(QStringLiteral("update-installer-size"),
+                                  QStringLiteral("Size of the installer in bytes."), QStringLiteral("bytes"),
+                                  QString::number(update.installerSize));
+    QCommandLineOption delayOption(QStringLiteral("update-installer-delay"),
+                                   QStringLiteral("Milliseconds before the installer's answer begins."),
+                                   QStringLiteral("ms"), QStringLiteral("0"));
+    QCommandLineOption checksumOption(QStringLiteral("update-wrong-checksum"),
+                                      QStringLiteral("Announce a checksum the installer does not have."));
+    parser.addOptions({versionOption, urlOption, sizeOption, delayOption, checksumOption});
     parser.process(app);
+    update.version = parser.value(versionOption);
+    update.installerUrl = parser.value(urlOption);
+    update.installerSize = qMax<qint64>(0, parser.value(sizeOption).toLongLong());
+    update.installerDelayMs = qMax(0, parser.value(delayOption).toInt());
+    update.wrongChecksum = parser.isSet(checksumOption);
 
     DevState state;
     QHttpServer server;
@@ -28,10 +50,12 @@ int main(int argc, char* argv[]) {
     registerDataRoutes(server, state);
     registerWebRoutes(server, state);
     registerShellRoutes(server, state);
+    registerDownloadRoutes(server, update);
 
     const quint16 port = server.listen(QHostAddress::LocalHost, parser.value(portOption).toUShort());
     if (port == 0) {
-        QTextStream(stderr) << "varno-dev-service: cannot listen on port " << parser.value(portOption) << "\n";
+        QTextStream(stderr) << "varno-dev-service: cannot listen on port " << parser.value(portOption)
+                            << "\n";
         return 1;
     }
     // The first line tells a parent process where to connect.
