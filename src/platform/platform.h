@@ -4,6 +4,8 @@ class CredentialStore;
 class Preferences;
 class ConnectivityMonitor;
 class UrlLauncher;
+class WindowManager;
+class TrayIcon;
 
 // The platform facilities the services call, wired once by main() (tests wire fakes).
 // The registry does not own them.
@@ -12,6 +14,8 @@ struct Platform {
     Preferences* preferences = nullptr;
     ConnectivityMonitor* connectivity = nullptr;
     UrlLauncher* urlLauncher = nullptr;
+    WindowManager* windowManager = nullptr;
+    TrayIcon* tray = nullptr;
 
     static Platform& instance();
 };
