@@ -8,7 +8,36 @@ namespace VarnoTheme {
 
 namespace {
 
-QString hex(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexRgb); }
+QString hex(QRgb rgb) {
+    return QColor::fromRgba(rgb).name(QColor::HexRgb);
+}
+
+QColor whiteAt(qreal opacity) {
+    QColor c(Qt::white);
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+} // namespace
+
+ChromeColors chromeColors(bool dark) {
+    const QColor closeHover = QColor::fromRgba(0x14EF4444);
+    if (dark)
+        return {QColor::fromRgba(0xFF111113), whiteAt(0.08), whiteAt(0.90), whiteAt(0.10), closeHover,
+                QColor::fromRgba(0xFF1C1C20), whiteAt(0.90), whiteAt(0.55), whiteAt(0.10), whiteAt(0.08)};
+    return {QColor(Qt::white),
+            QColor::fromRgba(0xFFE6E8EF),
+            QColor::fromRgba(0xFF2B3245),
+            QColor::fromRgba(0xFFF5F3FF),
+            closeHover,
+            QColor(Qt::white),
+            QColor::fromRgba(0xFF2B3245),
+            QColor::fromRgba(colors::muted),
+            QColor::fromRgba(0xFFF5F3FF),
+            QColor::fromRgba(0xFFE6E8EF)};
+}
+
+namespace {
 
 QPalette lightPalette() {
     QPalette p;
@@ -116,9 +145,9 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: trans
 
 QStringList fontFamilies(const QString& first) {
     QStringList families{first};
-    for (const QString& name : {QStringLiteral("Segoe UI"), QStringLiteral("SF Pro Display"),
-                                QStringLiteral("Inter"), QStringLiteral("Noto Sans"),
-                                QStringLiteral("DejaVu Sans")})
+    for (const QString& name :
+         {QStringLiteral("Segoe UI"), QStringLiteral("SF Pro Display"), QStringLiteral("Inter"),
+          QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")})
         if (!families.contains(name))
             families << name;
     return families;
@@ -135,7 +164,9 @@ QFont font(int pixelSize, QFont::Weight weight, qreal letterSpacing, const QStri
     return f;
 }
 
-QFont appBarTitleFont() { return font(18, QFont::Bold, -0.3, QStringLiteral("SF Pro Display")); }
+QFont appBarTitleFont() {
+    return font(18, QFont::Bold, -0.3, QStringLiteral("SF Pro Display"));
+}
 
 Theme lightTheme() {
     Theme theme;
