@@ -59,6 +59,8 @@ int main(int argc, char* argv[]) {
     };
 
     RunningClient client;
+    platform.windowManager = &client.windowManager;
+    platform.tray = &client.tray;
     startup::run(&client, app.arguments());
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "app/app_commands.h"
 #include "app/varno_app.h"
+#include "app/varno_desktop_window.h"
 #include "core/logging.h"
 #include "platform/desktop_notifier.h"
 #include "platform/platform.h"
@@ -10,10 +11,10 @@
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
 #include "services/desktop_locale_service.h"
+#include "services/desktop_tray_service.h"
 #include "services/notification_service.h"
 #include "services/offline_cache.h"
-
-#include <QCoreApplication>
+#include "widgets/varno_desktop_frame.h"
 
 #include <exception>
 
@@ -34,30 +35,24 @@ template <typename Step> QCoro::Task<> tolerate(const char* name, Step step) {
 
 // What the window does when a command asks: a notification click, the tray, a link.
 void takeWindowCommands(QWidget* window) {
-    AppCommands::instance().setWindow({[window] {
-                                           if (window->isMinimized())
-                                               window->showNormal();
-                                           else
-                                               window->show();
-                                           window->raise();
-                                           window->activateWindow();
-                                       },
-                                       [] {
-                                           QCoreApplication::exit(0);
-                                       }});
+    AppCommands::WindowTarget target;
+    target.show = [] {
+        DesktopTrayService::instance().showWindow();
+    };
+    target.quit = [] {
+        DesktopTrayService::instance()._quit();
+    };
+    AppCommands::instance().setWindow(std::move(target));
     if (DesktopNotifier* notifier = Platform::instance().desktopNotifier)
         QObject::connect(notifier, &DesktopNotifier::activated, window,
                          [] { AppCommands::instance().showWindow(); });
 }
 
 QCoro::Task<> setUpWindow(RunningClient* client) {
-    client->window.resize(1280, 820);
-    client->window.setMinimumSize(400, 600);
     // The native caption starts in the chrome's initial state.
     client->chromeHost.install();
-    co_await DesktopChromeTheme::instance().syncNativeCaption();
-    client->window.show();
-    client->window.activateWindow();
+    client->titleBarMenuHost.install();
+    co_await initVarnoDesktopWindow();
     takeWindowCommands(&client->window);
     AppCommands::installMenuChannel();
 }
@@ -78,6 +73,9 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
     // The interface language is fixed before anything shows text.
     co_await tolerate("language", [] { return DesktopLocaleService::init(); });
 
+    // The tray, labelled in the start-up language; without one the client runs on.
+    co_await tolerate("tray", [] { return DesktopTrayService::instance().init(); });
+
     co_await tolerate("fresh-install flag", [] { return forgetEarlierInstallation(); });
 
     // The web view profile of the last sign-out goes before any web view exists.
@@ -91,6 +89,9 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
     // The session object starts signed out; the splash restores it.
     client->session = std::make_unique<AuthService>();
     client->root = std::make_unique<VarnoApp>(*client->session, &client->window);
+    client->root->setRouteWrapper([](VarnoApp& app, QWidget* content) -> QWidget* {
+        return new VarnoDesktopFrame(content, &app.session());
+    });
     client->root->start();
 }
 

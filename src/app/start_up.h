@@ -1,23 +1,30 @@
 #pragma once
 
+#include "app/varno_main_window.h"
 #include "host/desktop_menu_host.h"
+#include "host/title_bar_menu_host.h"
 #include "host/window_chrome_host.h"
+#include "platform/ui/qt_window_manager.h"
+#include "platform/ui/system_tray_icon.h"
 
 #include <QCoroTask>
 #include <QStringList>
-#include <QWidget>
 
 #include <memory>
 
 class AuthService;
 class VarnoApp;
 
-// What start-up builds and keeps for the life of the process: the window, the native
-// host's side of its channels, the session object and the application root.
+// What start-up builds and keeps for the life of the process: the window with its
+// window-system and tray adapters, the native host's side of its channels, the session
+// object and the application root.
 struct RunningClient {
-    QWidget window;
+    VarnoMainWindow window;
+    QtWindowManager windowManager{&window};
+    SystemTrayIcon tray;
     WindowChromeHost chromeHost{&window};
     DesktopMenuHost menuHost{&window};
+    TitleBarMenuHost titleBarMenuHost{&window};
     std::unique_ptr<AuthService> session;
     std::unique_ptr<VarnoApp> root;
 

@@ -29,7 +29,6 @@ VarnoApp::VarnoApp(AuthService& session, QWidget* host, QObject* parent)
     m_layout->setSpacing(0);
     // The client's own texts come from its table; the toolkit's stay US English.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    host->setWindowTitle(QString::fromLatin1(title));
     // Always the light theme, whatever the system prefers.
     VarnoTheme::apply(VarnoTheme::lightTheme(), host);
 }

@@ -19,7 +19,6 @@ public:
     using RouteFactory = std::function<QWidget*(VarnoApp& app)>;
     using RouteWrapper = std::function<QWidget*(VarnoApp& app, QWidget* content)>;
 
-    static constexpr const char* title = "Varno App";
     static constexpr const char* initialRoute = "/";
 
     // `host` is the window the routes are shown in; the root fills it.

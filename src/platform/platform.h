@@ -14,6 +14,8 @@ class WebViewController;
 class DesktopNotifier;
 class ScheduledNotifier;
 class InstallerRunner;
+class WindowManager;
+class TrayIcon;
 
 // The platform facilities the client calls, wired once by main() (tests wire fakes).
 // The registry does not own them; a facility that is not wired is simply absent.
@@ -30,6 +32,8 @@ struct Platform {
     // None on the desktop: there every scheduling request counts as refused.
     ScheduledNotifier* scheduledNotifier = nullptr;
     InstallerRunner* installerRunner = nullptr;
+    WindowManager* windowManager = nullptr;
+    TrayIcon* tray = nullptr;
 
     static Platform& instance();
 };

@@ -15,6 +15,7 @@
 #include "webapp/web_app_host.h"
 #include "widgets/varno_brand_loader.h"
 #include "widgets/varno_theme.h"
+#include "widgets/varno_title_bar_menu.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -166,6 +167,9 @@ void HomeScreen::_start() {
                                                  if (web)
                                                      co_await web->_handleWebLogout();
                                              }});
+    // The title-bar menu's reload and sign-out are the application's commands.
+    TitleBarMenuHooks::setReload(this, []() -> QCoro::Task<> { co_await AppCommands::instance().reload(); });
+    TitleBarMenuHooks::setLogout(this, []() -> QCoro::Task<> { co_await AppCommands::instance().signOut(); });
     _checkConnectivity();
     _syncCache();
     m_webApp->_buildWebView();
@@ -179,6 +183,7 @@ void HomeScreen::_teardown() {
         return;
     m_started = false;
     AppCommands::instance().releaseWebApp(this);
+    TitleBarMenuHooks::clear(this);
     disconnect(m_lifecycle);
     disconnect(m_connectivity);
 }

@@ -12,6 +12,33 @@ QString hex(QRgb rgb) {
     return QColor::fromRgba(rgb).name(QColor::HexRgb);
 }
 
+QColor whiteAt(qreal opacity) {
+    QColor c(Qt::white);
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+} // namespace
+
+ChromeColors chromeColors(bool dark) {
+    const QColor closeHover = QColor::fromRgba(0x14EF4444);
+    if (dark)
+        return {QColor::fromRgba(0xFF111113), whiteAt(0.08), whiteAt(0.90), whiteAt(0.10), closeHover,
+                QColor::fromRgba(0xFF1C1C20), whiteAt(0.90), whiteAt(0.55), whiteAt(0.10), whiteAt(0.08)};
+    return {QColor(Qt::white),
+            QColor::fromRgba(0xFFE6E8EF),
+            QColor::fromRgba(0xFF2B3245),
+            QColor::fromRgba(0xFFF5F3FF),
+            closeHover,
+            QColor(Qt::white),
+            QColor::fromRgba(0xFF2B3245),
+            QColor::fromRgba(colors::muted),
+            QColor::fromRgba(0xFFF5F3FF),
+            QColor::fromRgba(0xFFE6E8EF)};
+}
+
+namespace {
+
 QPalette lightPalette() {
     QPalette p;
     const QColor white(Qt::white), ink = QColor::fromRgba(colors::ink);

@@ -36,6 +36,22 @@ struct Theme {
     QString styleSheet;
 };
 
+// The window chrome: the frame, its title bar, the caption buttons and the native
+// title-bar menu. Only the "dark" chrome theme is dark.
+struct ChromeColors {
+    QColor background; // frame and bar
+    QColor border;     // the bar's 1 px bottom line
+    QColor foreground; // glyphs and the fallback logo
+    QColor hover;      // a hovered caption or menu button
+    QColor closeHover; // the hovered close button
+    QColor menuBackground;
+    QColor menuText;
+    QColor menuMuted; // the product entry
+    QColor menuSelection;
+    QColor menuSeparator;
+};
+ChromeColors chromeColors(bool dark);
+
 // Built anew on each call; they hold no state.
 Theme lightTheme();
 Theme darkTheme();

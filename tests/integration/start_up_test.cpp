@@ -29,7 +29,10 @@ protected:
     ServiceOriginOverride origin{server.origin()};
     RunningClient client;
 
-    StartUpTest() { server.on("GET", "/api/user/profile", Response::json(200, {{"user", {{"id", 1}}}})); }
+    StartUpTest() {
+        Platform::instance().windowManager = &client.windowManager;
+        server.on("GET", "/api/user/profile", Response::json(200, {{"user", {{"id", 1}}}}));
+    }
 
     QString flagPath() const {
         return Paths::join(Paths::varnoDataDir(), QStringLiteral("fresh-install.flag"));

@@ -1,0 +1,55 @@
+#include "app/varno_desktop_window.h"
+
+#include "app/window_placement.h"
+#include "core/async.h"
+#include "platform/platform.h"
+#include "platform/window_manager.h"
+#include "services/desktop_chrome_theme.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <exception>
+
+namespace {
+
+WindowOptions windowOptions() {
+    WindowOptions options;
+    Preferences* preferences = Platform::instance().preferences;
+    if (!preferences)
+        return options;
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    if (const auto placement = WindowPlacementStore::load(*preferences, screens, options.minimumSize)) {
+        options.placement = placement->normal;
+        options.maximized = placement->maximized;
+    }
+    return options;
+}
+
+} // namespace
+
+QCoro::Task<> initVarnoDesktopWindow() {
+    using namespace DesktopWindowStart;
+    WindowManager* window = Platform::instance().windowManager;
+    if (!window)
+        co_return;
+    try {
+        co_await async::withTimeout(window->ensureInitialized(), initializeTimeout);
+    } catch (const std::exception&) {
+    }
+    try {
+        co_await async::withTimeout(window->waitUntilReadyToShow(windowOptions()), readyTimeout);
+    } catch (const std::exception&) {
+    }
+    // The first failure or silence ends the set-up; the window stays as far as it got.
+    try {
+        co_await async::withTimeout(window->setTitleBarStyle(true, false), operationTimeout);
+        co_await async::withTimeout(window->setTitle(QStringLiteral("Varno")), operationTimeout);
+        co_await async::withTimeout(DesktopChromeTheme::instance().syncNativeCaption(), operationTimeout);
+        co_await async::withTimeout(window->show(), operationTimeout);
+        co_await async::withTimeout(window->focus(), operationTimeout);
+    } catch (const std::exception&) {
+    }
+}

@@ -1,0 +1,28 @@
+#include "app/varno_main_window.h"
+
+#include "app/window_placement.h"
+#include "services/desktop_tray_service.h"
+#include "widgets/frameless_resize_grips.h"
+#include "widgets/window_actions.h"
+
+#include <QIcon>
+#include <QKeySequence>
+#include <QShortcut>
+
+VarnoMainWindow::VarnoMainWindow(QWidget* parent)
+    : QWidget(parent)
+    , m_grips(new FramelessResizeGrips(this))
+    , m_placement(new WindowPlacementKeeper(this)) {
+    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowIcon(QIcon(QString::fromLatin1(DesktopTrayService::iconPath)));
+
+    QList<QKeySequence> fullScreenKeys{QKeySequence(Qt::Key_F11)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::FullScreen))
+        if (!fullScreenKeys.contains(key))
+            fullScreenKeys << key;
+    for (const QKeySequence& key : fullScreenKeys)
+        connect(new QShortcut(key, this), &QShortcut::activated, this,
+                [] { WindowActions::toggleFullScreen(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            [] { WindowActions::close(); });
+}

@@ -1,0 +1,115 @@
+#include "app/window_placement.h"
+
+#include "platform/platform.h"
+#include "platform/preferences.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <exception>
+
+namespace WindowPlacementStore {
+
+namespace {
+
+// Enough of the title bar on a screen to take hold of it with the pointer.
+constexpr int grabStripHeight = 48;
+constexpr QSize grabbable(120, 24);
+
+std::optional<int> integer(const Preferences& preferences, const char* key) {
+    bool ok = false;
+    const int value = preferences.value(QString::fromLatin1(key)).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<QRect> fitted(QRect saved, const QList<QRect>& screens, QSize minimum) {
+    const QRect strip(saved.topLeft(), QSize(saved.width(), grabStripHeight));
+    for (const QRect& screen : screens) {
+        const QRect held = strip.intersected(screen);
+        if (held.width() < grabbable.width() || held.height() < grabbable.height())
+            continue;
+        saved.setSize(saved.size().boundedTo(screen.size()).expandedTo(minimum));
+        return saved;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<WindowPlacement> load(const Preferences& preferences, const QList<QRect>& screens,
+                                    QSize minimum) {
+    const QVariant maximized = preferences.value(QString::fromLatin1(maximizedKey));
+    WindowPlacement placement;
+    placement.maximized = maximized.isValid() && maximized.toBool();
+    const auto x = integer(preferences, xKey), y = integer(preferences, yKey);
+    const auto w = integer(preferences, widthKey), h = integer(preferences, heightKey);
+    if (x && y && w && h && *w > 0 && *h > 0)
+        placement.normal = fitted(QRect(*x, *y, *w, *h), screens, minimum);
+    if (!placement.normal && !placement.maximized)
+        return std::nullopt;
+    return placement;
+}
+
+void save(Preferences& preferences, const QRect& normal, bool maximized) {
+    preferences.setValue(QString::fromLatin1(xKey), normal.x());
+    preferences.setValue(QString::fromLatin1(yKey), normal.y());
+    preferences.setValue(QString::fromLatin1(widthKey), normal.width());
+    preferences.setValue(QString::fromLatin1(heightKey), normal.height());
+    preferences.setValue(QString::fromLatin1(maximizedKey), maximized);
+}
+
+} // namespace WindowPlacementStore
+
+WindowPlacementKeeper::WindowPlacementKeeper(QWidget* window)
+    : QObject(window)
+    , m_window(window)
+    , m_timer(new QTimer(this)) {
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(settleDelay);
+    connect(m_timer, &QTimer::timeout, this, &WindowPlacementKeeper::saveNow);
+    window->installEventFilter(this);
+}
+
+WindowPlacementKeeper::~WindowPlacementKeeper() {
+    if (m_timer->isActive())
+        saveNow();
+}
+
+bool WindowPlacementKeeper::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Show:
+        m_shown = true;
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        if (m_shown)
+            m_timer->start();
+        break;
+    case QEvent::Close:
+    case QEvent::Hide:
+        if (m_shown)
+            saveNow();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void WindowPlacementKeeper::saveNow() {
+    m_timer->stop();
+    Preferences* preferences = Platform::instance().preferences;
+    if (!m_window || !preferences)
+        return;
+    const QRect normal =
+        m_window->normalGeometry().isValid() ? m_window->normalGeometry() : m_window->geometry();
+    try {
+        WindowPlacementStore::save(*preferences, normal, m_window->windowState() & Qt::WindowMaximized);
+    } catch (const std::exception&) {
+        // The next start opens at the usual place.
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// One entry of the tray's context menu; a separator has neither key nor label.
+struct TrayMenuItem {
+    QString key;
+    QString label;
+    bool separator = false;
+};
+
+// The icon in the system's notification area. The facility opens the context menu on
+// a right click by itself. Operations fail (VarnoError) where there is no tray.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~TrayIcon() override = default;
+
+    // `path` names an image file or a Qt resource.
+    virtual QCoro::Task<> setIcon(QString path) = 0;
+    virtual QCoro::Task<> setToolTip(QString text) = 0;
+    virtual QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) = 0;
+
+Q_SIGNALS:
+    // The primary (left) button was pressed on the icon.
+    void clicked();
+    void menuItemClicked(const QString& key);
+};

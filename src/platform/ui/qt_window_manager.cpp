@@ -1,0 +1,219 @@
+#include "platform/ui/qt_window_manager.h"
+
+#include "core/errors.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+QtWindowManager::QtWindowManager(QWidget* window, QObject* parent)
+    : WindowManager(parent)
+    , m_window(window)
+    , m_lastState(window->windowState()) {
+    window->installEventFilter(this);
+}
+
+QtWindowManager::~QtWindowManager() {
+    stopPointerMove();
+}
+
+QWidget& QtWindowManager::window() {
+    if (!m_window)
+        throw VarnoError(VarnoError::Kind::Channel, "the window is gone");
+    return *m_window;
+}
+
+QCoro::Task<> QtWindowManager::ensureInitialized() {
+    window();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::waitUntilReadyToShow(WindowOptions options) {
+    QWidget& w = window();
+    w.setWindowFlag(Qt::FramelessWindowHint, options.titleBarHidden);
+    w.setMinimumSize(options.minimumSize);
+    QPalette palette = w.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(options.backgroundArgb));
+    w.setPalette(palette);
+    w.setAutoFillBackground(true);
+    w.setWindowTitle(options.title);
+    if (options.placement) {
+        w.setGeometry(*options.placement);
+        m_showMaximized = options.maximized;
+        co_return;
+    }
+    const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), options.size);
+    // A screen smaller than the usual size gets a window that fits on it.
+    const QSize size = options.size.boundedTo(available.size()).expandedTo(options.minimumSize);
+    w.resize(size);
+    if (options.center)
+        w.move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setTitleBarStyle(bool hidden, bool) {
+    // The native window buttons only exist with the system title bar.
+    QWidget& w = window();
+    const bool visible = w.isVisible();
+    w.setWindowFlag(Qt::FramelessWindowHint, hidden);
+    if (visible)
+        w.show(); // changing the flags hides a shown window
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setTitle(QString title) {
+    window().setWindowTitle(title);
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::show() {
+    QWidget& w = window();
+    if (w.windowState() & Qt::WindowMinimized)
+        w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    if (!w.isVisible()) {
+        if (m_showMaximized)
+            w.showMaximized();
+        else
+            w.show();
+        m_showMaximized = false;
+    }
+    w.raise();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::focus() {
+    QWidget& w = window();
+    w.raise();
+    w.activateWindow();
+    co_return;
+}
+
+QCoro::Task<bool> QtWindowManager::isMaximized() {
+    co_return window().isMaximized();
+}
+
+QCoro::Task<bool> QtWindowManager::isFullScreen() {
+    co_return window().isFullScreen();
+}
+
+QCoro::Task<> QtWindowManager::maximize() {
+    window().showMaximized();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::unmaximize() {
+    QWidget& w = window();
+    if (w.isMaximized())
+        w.showNormal();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::minimize() {
+    window().showMinimized();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setFullScreen(bool fullScreen) {
+    QWidget& w = window();
+    if (fullScreen == w.isFullScreen())
+        co_return;
+    if (fullScreen) {
+        m_maximizedBeforeFullScreen = w.isMaximized();
+        w.showFullScreen();
+    } else if (m_maximizedBeforeFullScreen) {
+        w.showMaximized();
+    } else {
+        w.showNormal();
+    }
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::close() {
+    window().close();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::destroy() {
+    // The widget belongs to whoever created it; gone from the screen is what counts.
+    window().hide();
+    co_return;
+}
+
+void QtWindowManager::startDragging() {
+    if (!m_window || m_window->isFullScreen())
+        return;
+    QWindow* handle = m_window->windowHandle();
+    if (handle && handle->startSystemMove())
+        return;
+    // No window-system move here (no window manager, or one without the protocol):
+    // follow the pointer until its button is released.
+    m_pointerMove = true;
+    m_pointerStart = QCursor::pos();
+    m_windowStart = m_window->pos();
+    qApp->installEventFilter(this);
+}
+
+void QtWindowManager::stopPointerMove() {
+    if (!m_pointerMove)
+        return;
+    m_pointerMove = false;
+    qApp->removeEventFilter(this);
+}
+
+bool QtWindowManager::eventFilter(QObject* watched, QEvent* event) {
+    if (m_pointerMove) {
+        if (event->type() == QEvent::MouseMove) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                stopPointerMove();
+            } else if (m_window) {
+                m_window->move(m_windowStart + (mouse->globalPosition().toPoint() - m_pointerStart));
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            stopPointerMove();
+        }
+    }
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+            onStateChange();
+            break;
+        case QEvent::WindowActivate:
+            Q_EMIT windowEvent(WindowEvent::Focus);
+            break;
+        case QEvent::WindowDeactivate:
+            Q_EMIT windowEvent(WindowEvent::Blur);
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void QtWindowManager::onStateChange() {
+    const Qt::WindowStates now = m_window->windowState();
+    const Qt::WindowStates was = m_lastState;
+    m_lastState = now;
+    const auto gained = [&](Qt::WindowState s) {
+        return (now & s) && !(was & s);
+    };
+    const auto lost = [&](Qt::WindowState s) {
+        return !(now & s) && (was & s);
+    };
+    if (lost(Qt::WindowMinimized))
+        Q_EMIT windowEvent(WindowEvent::Restore);
+    if (gained(Qt::WindowMaximized))
+        Q_EMIT windowEvent(WindowEvent::Maximize);
+    if (lost(Qt::WindowMaximized))
+        Q_EMIT windowEvent(WindowEvent::Unmaximize);
+    if (gained(Qt::WindowFullScreen))
+        Q_EMIT windowEvent(WindowEvent::EnterFullScreen);
+    if (lost(Qt::WindowFullScreen))
+        Q_EMIT windowEvent(WindowEvent::LeaveFullScreen);
+}

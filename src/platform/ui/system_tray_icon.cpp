@@ -1,0 +1,59 @@
+#include "platform/ui/system_tray_icon.h"
+
+#include "core/errors.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+SystemTrayIcon::SystemTrayIcon(QObject* parent)
+    : TrayIcon(parent) {}
+
+SystemTrayIcon::~SystemTrayIcon() = default;
+
+QSystemTrayIcon& SystemTrayIcon::requireTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        throw VarnoError(VarnoError::Kind::Channel, "no system tray");
+    if (!m_tray) {
+        m_tray = std::make_unique<QSystemTrayIcon>();
+        // A left click; the right click opens the context menu by itself.
+        connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason why) {
+                    if (why == QSystemTrayIcon::Trigger)
+                        Q_EMIT clicked();
+                });
+    }
+    return *m_tray;
+}
+
+QCoro::Task<> SystemTrayIcon::setIcon(QString path) {
+    QSystemTrayIcon& tray = requireTray();
+    const QIcon icon(path);
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        throw VarnoError(VarnoError::Kind::Format, "tray icon cannot be read");
+    tray.setIcon(icon);
+    tray.show();
+    co_return;
+}
+
+QCoro::Task<> SystemTrayIcon::setToolTip(QString text) {
+    requireTray().setToolTip(text);
+    co_return;
+}
+
+QCoro::Task<> SystemTrayIcon::setContextMenu(QList<TrayMenuItem> items) {
+    QSystemTrayIcon& tray = requireTray();
+    auto menu = std::make_unique<QMenu>();
+    for (const TrayMenuItem& item : items) {
+        if (item.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        const QString key = item.key;
+        connect(menu->addAction(item.label), &QAction::triggered, this,
+                [this, key] { Q_EMIT menuItemClicked(key); });
+    }
+    tray.setContextMenu(menu.get());
+    m_menu = std::move(menu);
+    co_return;
+}

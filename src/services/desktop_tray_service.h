@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+// The client's icon in the notification area, with a way back to the window and a way
+// out. Closing the window is not intercepted: the client does not hide in the tray.
+class DesktopTrayService : public QObject {
+    Q_OBJECT
+public:
+    static DesktopTrayService& instance();
+
+    static constexpr const char* iconPath = ":/assets/icons/varno_app_icon.png";
+    static constexpr const char* toolTip = "Varno";
+    // A window system that does not answer the destroy request does not keep the
+    // process alive.
+    static constexpr auto destroyTimeout = std::chrono::seconds(2);
+
+    bool _trayReady = false;
+
+    // Never fails: without a tray the client runs on without one.
+    QCoro::Task<> init();
+    // Labels in the current language; run by `init` only, so they keep the start-up
+    // language.
+    QCoro::Task<> refreshMenu();
+    QCoro::Task<> showWindow();
+    QCoro::Task<> _quit();
+
+    // How the process ends (QCoreApplication::exit by default).
+    void setProcessExit(std::function<void(int)> exit) { m_exit = std::move(exit); }
+
+private:
+    DesktopTrayService() = default;
+    void listen();
+    void onMenuItem(const QString& key);
+
+    QMetaObject::Connection m_clicked;
+    QMetaObject::Connection m_menuItem;
+    std::function<void(int)> m_exit;
+};

@@ -1,0 +1,150 @@
+#include "widgets/varno_caption_buttons.h"
+
+#include "i18n/login_i18n.h"
+#include "services/desktop_locale_service.h"
+#include "widgets/delayed_tooltip.h"
+#include "widgets/varno_theme.h"
+#include "widgets/window_actions.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int leftMargin = 2;
+constexpr QSize boxSize(38, 30);
+constexpr qreal radius = 6;
+
+QColor faded(QColor color, qreal amount) {
+    color.setAlphaF(float(color.alphaF() * amount));
+    return color;
+}
+
+} // namespace
+
+_WinCaptionButton::_WinCaptionButton(QString tooltipKey, std::function<void()> action, bool isClose,
+                                     bool dark, QColor foreground, _CaptionKind kind, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_tooltipKey(std::move(tooltipKey))
+    , m_isClose(isClose)
+    , m_dark(dark)
+    , m_foreground(foreground)
+    , m_kind(kind)
+    , m_fade(new QVariantAnimation(this))
+    , m_toolTip(new DelayedToolTip(this, [this] { return tooltipText(); })) {
+    setFixedSize(boxSize.width() + leftMargin, boxSize.height());
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(tooltipText());
+    m_fade->setDuration(int(hoverFade.count()));
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_hover = value.toReal();
+        update();
+    });
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+void _WinCaptionButton::setAppearance(bool dark, QColor foreground) {
+    if (dark == m_dark && foreground == m_foreground)
+        return;
+    m_dark = dark;
+    m_foreground = foreground;
+    update();
+}
+
+void _WinCaptionButton::setKind(_CaptionKind kind, QString tooltipKey) {
+    const _CaptionIconPainter before(m_kind, m_foreground);
+    m_kind = kind;
+    m_tooltipKey = std::move(tooltipKey);
+    setAccessibleName(tooltipText());
+    if (_CaptionIconPainter(m_kind, m_foreground).shouldRepaint(before))
+        update();
+}
+
+QString _WinCaptionButton::tooltipText() const {
+    return LoginI18n::t(DesktopLocaleService::current(), m_tooltipKey);
+}
+
+QColor _WinCaptionButton::backgroundColor() const {
+    const VarnoTheme::ChromeColors colors = VarnoTheme::chromeColors(m_dark);
+    return faded(m_isClose ? colors.closeHover : colors.hover, m_hover);
+}
+
+void _WinCaptionButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF(leftMargin, 0), QSizeF(boxSize));
+    if (m_hover > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(backgroundColor());
+        painter.drawRoundedRect(box, radius, radius);
+    }
+    const QSizeF glyph = _CaptionIconPainter::boxSize(m_kind);
+    painter.translate(box.center() - QPointF(glyph.width() / 2, glyph.height() / 2));
+    _CaptionIconPainter(m_kind, m_foreground).paint(painter, glyph);
+}
+
+void _WinCaptionButton::setHovered(bool hovered) {
+    if (hovered == _hovered)
+        return;
+    _hovered = hovered;
+    m_fade->stop();
+    m_fade->setStartValue(m_hover);
+    m_fade->setEndValue(hovered ? 1.0 : 0.0);
+    m_fade->start();
+    update();
+}
+
+void _WinCaptionButton::enterEvent(QEnterEvent* event) {
+    setHovered(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void _WinCaptionButton::leaveEvent(QEvent* event) {
+    setHovered(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+_WindowsWindowButtons::_WindowsWindowButtons(bool maximized, bool fullScreen, bool dark, QColor foreground,
+                                             QWidget* parent)
+    : QWidget(parent)
+    , m_maximized(maximized)
+    , m_fullScreen(fullScreen) {
+    m_minimize = new _WinCaptionButton(
+        QStringLiteral("win_minimize"), [] { WindowActions::minimize(); }, false, dark, foreground,
+        _CaptionKind::minimize, this);
+    m_maximize = new _WinCaptionButton(
+        QStringLiteral("win_maximize"), [this] { onMaximizeOrRestore(); }, false, dark, foreground,
+        _CaptionKind::maximize, this);
+    m_close = new _WinCaptionButton(
+        QStringLiteral("win_close"), [] { WindowActions::close(); }, true, dark, foreground,
+        _CaptionKind::close, this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_minimize);
+    row->addWidget(m_maximize);
+    row->addWidget(m_close);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setState(maximized, fullScreen, dark, foreground);
+}
+
+void _WindowsWindowButtons::setState(bool maximized, bool fullScreen, bool dark, QColor foreground) {
+    m_maximized = maximized;
+    m_fullScreen = fullScreen;
+    for (_WinCaptionButton* button : {m_minimize, m_maximize, m_close})
+        button->setAppearance(dark, foreground);
+    m_maximize->setKind(maximized ? _CaptionKind::restore : _CaptionKind::maximize,
+                        maximized ? QStringLiteral("win_restore") : QStringLiteral("win_maximize"));
+}
+
+void _WindowsWindowButtons::onMaximizeOrRestore() {
+    if (m_fullScreen)
+        WindowActions::leaveFullScreen();
+    else
+        WindowActions::toggleMaximized();
+}

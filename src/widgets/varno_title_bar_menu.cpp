@@ -1,0 +1,290 @@
+#include "widgets/varno_title_bar_menu.h"
+
+#include "core/config.h"
+#include "i18n/login_i18n.h"
+#include "platform/method_channel.h"
+#include "platform/platform.h"
+#include "platform/url_launcher.h"
+#include "services/desktop_locale_service.h"
+#include "widgets/delayed_tooltip.h"
+#include "widgets/varno_theme.h"
+#include "widgets/window_actions.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPen>
+#include <QVariantAnimation>
+
+#include <exception>
+
+namespace {
+
+struct Hook {
+    QPointer<QObject> owner;
+    TitleBarMenuHooks::Action action;
+    bool filled() const { return owner && action; }
+};
+
+Hook& reloadHook() {
+    static Hook hook;
+    return hook;
+}
+
+Hook& logoutHook() {
+    static Hook hook;
+    return hook;
+}
+
+void fill(Hook& hook, QObject* owner, TitleBarMenuHooks::Action action) {
+    hook.owner = owner;
+    hook.action = owner ? std::move(action) : TitleBarMenuHooks::Action();
+}
+
+QCoro::Task<> run(Hook& slot) {
+    if (!slot.filled())
+        co_return;
+    const TitleBarMenuHooks::Action action = slot.action; // the hook may change while it runs
+    co_await action();
+}
+
+VarnoTitleBarMenuButton::BrowserOpener& browserOpener() {
+    static VarnoTitleBarMenuButton::BrowserOpener opener;
+    return opener;
+}
+
+QCoro::Task<bool> openWithUrlLauncher(QUrl url) {
+    UrlLauncher* launcher = Platform::instance().urlLauncher;
+    if (!launcher)
+        co_return false;
+    co_return co_await launcher->open(url);
+}
+
+} // namespace
+
+void TitleBarMenuHooks::setReload(QObject* owner, Action action) {
+    fill(reloadHook(), owner, std::move(action));
+}
+
+void TitleBarMenuHooks::setLogout(QObject* owner, Action action) {
+    fill(logoutHook(), owner, std::move(action));
+}
+
+void TitleBarMenuHooks::clear(QObject* owner) {
+    for (Hook* hook : {&reloadHook(), &logoutHook()})
+        if (hook->owner == owner)
+            *hook = Hook();
+}
+
+bool TitleBarMenuHooks::hasReload() {
+    return reloadHook().filled();
+}
+
+bool TitleBarMenuHooks::hasLogout() {
+    return logoutHook().filled();
+}
+
+QCoro::Task<> TitleBarMenuHooks::runReload() {
+    return run(reloadHook());
+}
+
+QCoro::Task<> TitleBarMenuHooks::runLogout() {
+    return run(logoutHook());
+}
+
+void _MenuStrokePainter::paint(QPainter& painter, QSizeF size) const {
+    const qreal w = size.width(), h = size.height();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(m_color, 1.4, Qt::SolidLine, Qt::RoundCap));
+    for (const qreal y : {0.28, 0.5, 0.72})
+        painter.drawLine(QPointF(0.125 * w, y * h), QPointF(0.875 * w, y * h));
+    painter.restore();
+}
+
+_HoverIconButton::_HoverIconButton(QColor hoverColor, std::function<void()> action,
+                                   QString accessibilityLabel, std::function<void(QPainter&, QSizeF)> content,
+                                   QWidget* parent)
+    : QAbstractButton(parent)
+    , m_hoverColor(hoverColor)
+    , m_content(std::move(content))
+    , m_fade(new QVariantAnimation(this)) {
+    setFixedSize(30, 30);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(accessibilityLabel);
+    m_fade->setDuration(int(hoverFade.count()));
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_hover = value.toReal();
+        update();
+    });
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+void _HoverIconButton::setHoverColor(QColor color) {
+    if (color == m_hoverColor)
+        return;
+    m_hoverColor = color;
+    update();
+}
+
+void _HoverIconButton::setContent(std::function<void(QPainter&, QSizeF)> content) {
+    m_content = std::move(content);
+    update();
+}
+
+void _HoverIconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_hover > 0) {
+        QColor background = m_hoverColor;
+        background.setAlphaF(float(background.alphaF() * m_hover));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(background);
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    if (m_content)
+        m_content(painter, QSizeF(size()));
+}
+
+void _HoverIconButton::setHovered(bool hovered) {
+    if (hovered == _hovered)
+        return;
+    _hovered = hovered;
+    m_fade->stop();
+    m_fade->setStartValue(m_hover);
+    m_fade->setEndValue(hovered ? 1.0 : 0.0);
+    m_fade->start();
+}
+
+void _HoverIconButton::enterEvent(QEnterEvent* event) {
+    setHovered(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void _HoverIconButton::leaveEvent(QEvent* event) {
+    setHovered(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+namespace {
+
+// The menu glyph in a 16 by 16 box centred in the button.
+std::function<void(QPainter&, QSizeF)> menuGlyph(QColor color) {
+    return [color](QPainter& painter, QSizeF box) {
+        const QSizeF glyph(16, 16);
+        painter.save();
+        painter.translate((box.width() - glyph.width()) / 2, (box.height() - glyph.height()) / 2);
+        _MenuStrokePainter(color).paint(painter, glyph);
+        painter.restore();
+    };
+}
+
+QColor menuHoverColor(bool dark) {
+    return VarnoTheme::chromeColors(dark).hover;
+}
+
+} // namespace
+
+VarnoTitleBarMenuButton::VarnoTitleBarMenuButton(bool dark, QColor foreground, bool showLogout,
+                                                 QWidget* parent)
+    : QWidget(parent)
+    , m_dark(dark)
+    , m_foreground(foreground)
+    , m_showLogout(showLogout) {
+    m_button = new _HoverIconButton(
+        menuHoverColor(dark), [this] { _open(); }, _t(QStringLiteral("chrome_menu")), menuGlyph(foreground),
+        this);
+    m_toolTip = new DelayedToolTip(m_button, [] { return _t(QStringLiteral("chrome_menu")); });
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_button);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void VarnoTitleBarMenuButton::setState(bool dark, QColor foreground, bool showLogout) {
+    m_showLogout = showLogout;
+    if (dark == m_dark && foreground == m_foreground)
+        return;
+    const _MenuStrokePainter before(m_foreground);
+    m_dark = dark;
+    m_foreground = foreground;
+    m_button->setHoverColor(menuHoverColor(dark));
+    if (_MenuStrokePainter(foreground).shouldRepaint(before))
+        m_button->setContent(menuGlyph(foreground));
+}
+
+QString VarnoTitleBarMenuButton::_t(const QString& key, const QString& name) {
+    return LoginI18n::t(DesktopLocaleService::current(), key, name);
+}
+
+OrderedArguments VarnoTitleBarMenuButton::_menuArguments(QRectF anchor) const {
+    OrderedArguments arguments;
+    // Labels are looked up on every opening, so a language change shows at once.
+    for (const char* id : {"varno", "about", "close", "logout", "reload", "help", "contact"})
+        arguments.append({QString::fromLatin1(id), _t(QStringLiteral("chrome_") + QString::fromLatin1(id))});
+    arguments.append({QStringLiteral("aboutTitle"), _t(QStringLiteral("chrome_about_title"))});
+    arguments.append({QStringLiteral("aboutBody"),
+                      _t(QStringLiteral("chrome_about_body")) + QStringLiteral("\n\n") +
+                          _t(QStringLiteral("chrome_version"), QString::fromLatin1(Config::clientVersion))});
+    arguments.append({QStringLiteral("showLogout"), m_showLogout});
+    arguments.append({QStringLiteral("dark"), m_dark});
+    arguments.append({QStringLiteral("anchorLeft"), anchor.left()});
+    arguments.append({QStringLiteral("anchorTop"), anchor.top()});
+    arguments.append({QStringLiteral("anchorRight"), anchor.right()});
+    arguments.append({QStringLiteral("anchorBottom"), anchor.bottom()});
+    return arguments;
+}
+
+QCoro::Task<> VarnoTitleBarMenuButton::_open() {
+    // Not laid out yet: there is nothing to put the menu under.
+    if (!m_button->isVisible() || m_button->size().isEmpty())
+        co_return;
+    const QPointF topLeft = m_button->mapTo(window(), QPointF(0, 0));
+    const QRectF anchor(topLeft, QSizeF(m_button->size()));
+    QPointer self(this);
+    QVariant answer;
+    try {
+        answer = co_await MethodChannels::instance().invokeMethod(
+            QString::fromLatin1(channel), QStringLiteral("show"),
+            QVariant::fromValue(_menuArguments(anchor)));
+    } catch (const std::exception&) {
+        co_return; // no menu, no action, no message
+    }
+    if (!self || !self->isVisible())
+        co_return;
+    co_await self->_runAction(answer.typeId() == QMetaType::QString ? answer.toString() : QString());
+}
+
+QCoro::Task<> VarnoTitleBarMenuButton::_runAction(QString id) {
+    if (id == QStringLiteral("close"))
+        co_await WindowActions::close();
+    else if (id == QStringLiteral("logout"))
+        co_await TitleBarMenuHooks::runLogout();
+    else if (id == QStringLiteral("reload"))
+        co_await TitleBarMenuHooks::runReload();
+    else if (id == QStringLiteral("about"))
+        co_await _openUrl(Config::serviceUrl(QStringLiteral("/about")).toString());
+    else if (id == QStringLiteral("help"))
+        co_await _openUrl(Config::serviceUrl(QStringLiteral("/guide")).toString());
+    else if (id == QStringLiteral("contact"))
+        co_await _openUrl(Config::serviceUrl(QStringLiteral("/contact")).toString());
+}
+
+QCoro::Task<> VarnoTitleBarMenuButton::_openUrl(QString url) {
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty())
+        co_return;
+    const BrowserOpener open = browserOpener() ? browserOpener() : BrowserOpener(openWithUrlLauncher);
+    try {
+        co_await open(address);
+    } catch (const std::exception&) {
+        // Nothing opened; the menu shows no message.
+    }
+}
+
+void VarnoTitleBarMenuButton::setBrowserOpener(BrowserOpener opener) {
+    browserOpener() = std::move(opener);
+}

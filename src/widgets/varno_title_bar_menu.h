@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/ordered_arguments.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+class DelayedToolTip;
+class QVariantAnimation;
+
+// The two process-wide title-bar hooks: reload and sign-out. The home screen fills them
+// while it is shown and empties them when it ends; the title-bar menu runs them. Each
+// hook belongs to the object that set it, so a screen that ends only empties the hooks
+// it still holds, and a hook never outlives its owner.
+class TitleBarMenuHooks {
+public:
+    using Action = std::function<QCoro::Task<>()>;
+
+    TitleBarMenuHooks() = delete;
+
+    static void setReload(QObject* owner, Action action);
+    static void setLogout(QObject* owner, Action action);
+    // Empties the hooks `owner` still holds; hooks another owner took over stay.
+    static void clear(QObject* owner);
+
+    static bool hasReload();
+    static bool hasLogout();
+    // Runs a filled hook and waits for it; an empty hook does nothing.
+    static QCoro::Task<> runReload();
+    static QCoro::Task<> runLogout();
+};
+
+// The menu glyph: three short strokes in one colour.
+class _MenuStrokePainter {
+public:
+    explicit _MenuStrokePainter(QColor color)
+        : m_color(color) {}
+    void paint(QPainter& painter, QSizeF size) const;
+    bool shouldRepaint(const _MenuStrokePainter& old) const { return old.m_color != m_color; }
+
+private:
+    QColor m_color;
+};
+
+// A 30 by 30 icon button whose background fades to a hover colour.
+class _HoverIconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr auto hoverFade = std::chrono::milliseconds(80);
+
+    _HoverIconButton(QColor hoverColor, std::function<void()> action, QString accessibilityLabel,
+                     std::function<void(QPainter&, QSizeF)> content, QWidget* parent = nullptr);
+
+    void setHoverColor(QColor color);
+    void setContent(std::function<void(QPainter&, QSizeF)> content);
+
+    bool _hovered = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void setHovered(bool hovered);
+
+    QColor m_hoverColor;
+    std::function<void(QPainter&, QSizeF)> m_content;
+    qreal m_hover = 0;
+    QVariantAnimation* m_fade;
+};
+
+// The title bar's menu button: asks the native host for the title-bar menu under the
+// button and carries out the chosen item.
+class VarnoTitleBarMenuButton : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* channel = "varno/title_bar_menu";
+    using BrowserOpener = std::function<QCoro::Task<bool>(QUrl)>;
+
+    VarnoTitleBarMenuButton(bool dark, QColor foreground, bool showLogout, QWidget* parent = nullptr);
+
+    void setState(bool dark, QColor foreground, bool showLogout);
+    bool showLogout() const { return m_showLogout; }
+
+    QCoro::Task<> _open();
+    QCoro::Task<> _runAction(QString id);
+    QCoro::Task<> _openUrl(QString url);
+    static QString _t(const QString& key, const QString& name = QString());
+    // The "show" argument, with the button's rectangle in window coordinates.
+    OrderedArguments _menuArguments(QRectF anchor) const;
+
+    // How the service's pages reach the system browser (the URL launcher by default).
+    static void setBrowserOpener(BrowserOpener opener);
+
+    _HoverIconButton* button() const { return m_button; }
+    DelayedToolTip* toolTip() const { return m_toolTip; }
+
+private:
+    bool m_dark;
+    QColor m_foreground;
+    bool m_showLogout;
+    _HoverIconButton* m_button; // the anchor: its rectangle places the menu
+    DelayedToolTip* m_toolTip;
+};

@@ -1,0 +1,384 @@
+#include "platform/method_channel.h"
+#include "platform/ordered_arguments.h"
+#include "services/auth_service.h"
+#include "services/desktop_chrome_theme.h"
+#include "services/desktop_locale_service.h"
+#include "support/await.h"
+#include "support/fake_window_manager.h"
+#include "support/fakes.h"
+#include "support/test_http_server.h"
+#include "widgets/caption_icon_painter.h"
+#include "widgets/delayed_tooltip.h"
+#include "widgets/varno_caption_buttons.h"
+#include "widgets/varno_desktop_frame.h"
+#include "widgets/varno_theme.h"
+#include "widgets/varno_title_bar.h"
+#include "widgets/varno_title_bar_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
+
+using testing_support::await;
+using testing_support::spin;
+using testing_support::waitUntil;
+
+namespace {
+
+const QString menuChannel = QStringLiteral("varno/title_bar_menu");
+
+// A frame in a shown window, with the fakes it talks to.
+class FrameTest : public ::testing::Test {
+protected:
+    FakePlatform platform;
+    FakeWindowManager windowSystem;
+    TestHttpServer service;
+    ServiceOriginOverride origin{service.origin()};
+    AuthService session;
+    QWidget window;
+    VarnoDesktopFrame* frame = nullptr;
+
+    void SetUp() override {
+        service.fallback([](const TestHttpServer::Request&) {
+            return TestHttpServer::Response::json(200, Json::object());
+        });
+        Platform::instance().windowManager = &windowSystem;
+        DesktopChromeTheme::instance().apply(QStringLiteral("light"));
+        await(DesktopLocaleService::setLanguage(QStringLiteral("en")));
+        frame = new VarnoDesktopFrame(new QLabel(QStringLiteral("route")), &session, &window);
+        window.resize(1100, 700);
+        frame->resize(window.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override {
+        Platform::instance().windowManager = nullptr;
+        MethodChannels::instance().removeHandler(menuChannel);
+        DesktopChromeTheme::instance().apply(QStringLiteral("light"));
+        spin();
+    }
+
+    VarnoTitleBar* bar() const { return frame->titleBar(); }
+    _WindowsWindowButtons* buttons() const { return bar()->captionButtons(); }
+    _WinCaptionButton* middle() const { return buttons()->maximizeButton(); }
+    QColor pixel(QWidget* w, QPoint at) const { return w->grab().toImage().pixelColor(at); }
+};
+
+TEST_F(FrameTest, MaximisingMakesTheBarCompactAndTheMiddleButtonRestores) {
+    EXPECT_EQ(bar()->sideMargins(), QMargins(12, 0, 10, 0));
+    EXPECT_EQ(middle()->kind(), _CaptionKind::maximize);
+    EXPECT_EQ(middle()->tooltipText(), QStringLiteral("Maximize"));
+
+    // A double click on the empty area asks the window system; its event redraws.
+    QTest::mouseDClick(bar()->dragArea(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return frame->_isMaximized; }));
+    EXPECT_EQ(windowSystem.actions(), QStringList{QStringLiteral("maximize")});
+    EXPECT_EQ(bar()->sideMargins(), QMargins(6, 0, 6, 0));
+    EXPECT_EQ(middle()->kind(), _CaptionKind::restore);
+    EXPECT_EQ(middle()->tooltipText(), QStringLiteral("Restore"));
+    await(DesktopLocaleService::setLanguage(QStringLiteral("fr")));
+    EXPECT_EQ(middle()->tooltipText(), QStringLiteral("Restaurer")); // the current language when shown
+
+    QTest::mouseClick(middle(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !frame->_isMaximized; }));
+    EXPECT_EQ(windowSystem.actions(),
+              (QStringList{QStringLiteral("maximize"), QStringLiteral("unmaximize")}));
+    EXPECT_EQ(bar()->sideMargins(), QMargins(12, 0, 10, 0));
+    EXPECT_EQ(middle()->kind(), _CaptionKind::maximize);
+}
+
+TEST_F(FrameTest, InFullScreenTheMiddleButtonLeavesFullScreen) {
+    windowSystem.report(false, true); // F11 or the window system
+    ASSERT_TRUE(waitUntil([&] { return frame->_isFullScreen; }));
+    EXPECT_EQ(bar()->sideMargins(), QMargins(6, 0, 6, 0));
+    EXPECT_EQ(middle()->kind(), _CaptionKind::maximize);
+
+    QTest::mouseClick(middle(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !frame->_isFullScreen; }));
+    EXPECT_EQ(windowSystem.actions(), QStringList{QStringLiteral("leaveFullScreen")});
+    EXPECT_FALSE(windowSystem.maximized);
+}
+
+TEST_F(FrameTest, CaptionButtonsRunTheirWindowOperations) {
+    struct Case {
+        _WinCaptionButton* button;
+        const char* operation;
+    };
+    for (const Case& c :
+         {Case{buttons()->minimizeButton(), "minimize"}, Case{buttons()->closeButton(), "close"}}) {
+        windowSystem.calls.clear();
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] {
+            return windowSystem.actions() == QStringList{QString::fromLatin1(c.operation)};
+        })) << c.operation
+            << ": " << windowSystem.actions().join(u',').toStdString();
+    }
+    // A press that ends outside the button is no click.
+    windowSystem.calls.clear();
+    QTest::mousePress(buttons()->closeButton(), Qt::LeftButton);
+    QTest::mouseRelease(buttons()->closeButton(), Qt::LeftButton, {}, QPoint(-30, 10));
+    spin();
+    EXPECT_TRUE(windowSystem.actions().isEmpty());
+}
+
+TEST_F(FrameTest, DraggingStartsOnTheFirstMovementNotOnThePress) {
+    for (QWidget* handle : {bar()->logo(), bar()->dragArea()}) {
+        windowSystem.drags = 0;
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(windowSystem.drags, 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(9, 7), handle->mapToGlobal(QPointF(9, 7)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QApplication::sendEvent(handle, &move); // one drag per press
+        EXPECT_EQ(windowSystem.drags, 1);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(9, 7));
+    }
+    // A click, and a movement without a button held, never hand over the pointer.
+    windowSystem.drags = 0;
+    QTest::mouseClick(bar()->logo(), Qt::LeftButton);
+    QTest::mouseMove(bar()->dragArea(), QPoint(40, 10));
+    EXPECT_EQ(windowSystem.drags, 0);
+}
+
+TEST_F(FrameTest, FollowsTheChromeTheme) {
+    const QPoint inBar(bar()->dragArea()->geometry().center());
+    struct Case {
+        const char* theme;
+        QRgb background;
+    };
+    for (const Case& c : {Case{"dark", 0xFF111113}, Case{"classic", 0xFFFFFFFF}, Case{"dark", 0xFF111113},
+                          Case{"light", 0xFFFFFFFF}}) {
+        DesktopChromeTheme::instance().apply(QString::fromLatin1(c.theme));
+        EXPECT_EQ(bar()->dark(), QByteArray(c.theme) == "dark") << c.theme;
+        EXPECT_EQ(pixel(bar(), inBar).rgba(), c.background) << c.theme;
+        EXPECT_EQ(pixel(frame, QPoint(3, frame->height() - 3)).rgba(), c.background) << c.theme;
+    }
+}
+
+TEST_F(FrameTest, SignOutIsOfferedOnlyWhileSignedIn) {
+    VarnoTitleBarMenuButton* menu = bar()->menuButton();
+    EXPECT_FALSE(menu->showLogout());
+    ASSERT_TRUE(await(session.applyOAuthSession(Json{{"id", 7}}, QStringLiteral("T"), false)));
+    EXPECT_TRUE(menu->showLogout());
+    await(session.logout());
+    EXPECT_FALSE(menu->showLogout());
+
+    VarnoDesktopFrame orphan(nullptr, nullptr); // no session above it
+    EXPECT_FALSE(orphan.titleBar()->menuButton()->showLogout());
+    EXPECT_EQ(orphan.content()->size(), QSize(0, 0));
+}
+
+TEST_F(FrameTest, GainingFocusDeliversTheWaitingLinkOnceFromTheShownFrame) {
+    int polls = 0;
+    VarnoDesktopFrame::setFocusGainedHook([&polls] { ++polls; });
+    auto* leaving = new VarnoDesktopFrame(nullptr, &session, &window);
+    leaving->hide(); // a route being replaced
+    Q_EMIT windowSystem.windowEvent(WindowEvent::Blur);
+    Q_EMIT windowSystem.windowEvent(WindowEvent::Focus);
+    EXPECT_EQ(polls, 1);
+    VarnoDesktopFrame::setFocusGainedHook({});
+    Q_EMIT windowSystem.windowEvent(WindowEvent::Focus);
+    EXPECT_EQ(polls, 1);
+}
+
+TEST_F(FrameTest, CaptionButtonHoverFadesInAndItsTooltipWaits) {
+    _WinCaptionButton* close = buttons()->closeButton();
+    _WinCaptionButton* minimize = buttons()->minimizeButton();
+    EXPECT_EQ(close->hoverAnimation()->duration(), 90);
+    EXPECT_EQ(close->toolTip()->timer()->interval(), 500);
+    EXPECT_EQ(close->backgroundColor().alpha(), 0);
+
+    QTest::mouseMove(close);
+    ASSERT_TRUE(waitUntil([&] { return close->_hovered; }));
+    EXPECT_TRUE(close->toolTip()->timer()->isActive());
+    ASSERT_TRUE(waitUntil([&] { return close->hoverAnimation()->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(close->backgroundColor(), QColor::fromRgba(0x14EF4444));
+
+    QTest::mouseMove(minimize);
+    ASSERT_TRUE(waitUntil([&] { return minimize->_hovered && !close->_hovered; }));
+    EXPECT_FALSE(close->toolTip()->timer()->isActive());
+    ASSERT_TRUE(
+        waitUntil([&] { return minimize->hoverAnimation()->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(minimize->backgroundColor(), VarnoTheme::chromeColors(false).hover);
+    EXPECT_EQ(minimize->backgroundColor(), QColor::fromRgba(0xFFF5F3FF));
+}
+
+// --- The title-bar menu button ---
+
+struct RecordedMenu {
+    QList<QVariant> arguments;
+    QVariant answer;
+    bool fail = false;
+
+    RecordedMenu() {
+        MethodChannels::instance().setHandler(
+            menuChannel, [this](QString method, QVariant argument) -> QCoro::Task<QVariant> {
+                EXPECT_EQ(method, QStringLiteral("show"));
+                arguments << argument;
+                if (fail)
+                    throw VarnoError(VarnoError::Kind::Channel, "host refused");
+                co_return answer;
+            });
+    }
+};
+
+TEST_F(FrameTest, MenuIsAskedForWithItsArgumentsInOrderAndTheButtonsRectangle) {
+    RecordedMenu host;
+    VarnoTitleBarMenuButton* menu = bar()->menuButton();
+    QTest::mouseClick(menu->button(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return host.arguments.size() == 1; }));
+    ASSERT_EQ(host.arguments[0].metaType(), QMetaType::fromType<OrderedArguments>());
+    const OrderedArguments args = host.arguments[0].value<OrderedArguments>();
+
+    QStringList keys;
+    for (const auto& entry : args)
+        keys << entry.first;
+    EXPECT_EQ(keys, (QStringList{"varno", "about", "close", "logout", "reload", "help", "contact",
+                                 "aboutTitle", "aboutBody", "showLogout", "dark", "anchorLeft", "anchorTop",
+                                 "anchorRight", "anchorBottom"}));
+    const QVariant argument = host.arguments[0];
+    const auto value = [&](const char* key) {
+        return argumentValue(argument, QString::fromLatin1(key));
+    };
+    EXPECT_EQ(value("about").toString(), QStringLiteral("About us"));
+    EXPECT_EQ(value("help").toString(), QStringLiteral("Help Center"));
+    EXPECT_EQ(value("aboutTitle").toString(), QStringLiteral("About Varno"));
+    EXPECT_EQ(value("aboutBody").toString(), QStringLiteral("Your intelligent agenda\n\nVersion 1.0.27"));
+    EXPECT_EQ(value("showLogout"), QVariant(false));
+    EXPECT_EQ(value("dark"), QVariant(false));
+    const QPointF topLeft = menu->button()->mapTo(&window, QPointF(0, 0));
+    EXPECT_DOUBLE_EQ(value("anchorLeft").toDouble(), topLeft.x());
+    EXPECT_DOUBLE_EQ(value("anchorTop").toDouble(), topLeft.y());
+    EXPECT_DOUBLE_EQ(value("anchorRight").toDouble() - value("anchorLeft").toDouble(), 30);
+    EXPECT_DOUBLE_EQ(value("anchorBottom").toDouble() - value("anchorTop").toDouble(), 30);
+    EXPECT_GT(topLeft.x(), 12 + 22); // right of the logo
+
+    // Labels are looked up at every opening.
+    await(DesktopLocaleService::setLanguage(QStringLiteral("fr")));
+    DesktopChromeTheme::instance().apply(QStringLiteral("dark"));
+    QTest::mouseClick(menu->button(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return host.arguments.size() == 2; }));
+    EXPECT_EQ(argumentValue(host.arguments[1], QStringLiteral("about")).toString(),
+              QStringLiteral("À propos"));
+    EXPECT_EQ(argumentValue(host.arguments[1], QStringLiteral("dark")), QVariant(true));
+}
+
+TEST_F(FrameTest, MenuChoicesAreCarriedOut) {
+    RecordedMenu host;
+    QObject home; // the screen that fills the hooks
+    QStringList ran;
+    TitleBarMenuHooks::setReload(&home, [&ran]() -> QCoro::Task<> {
+        ran << QStringLiteral("reload");
+        co_return;
+    });
+    TitleBarMenuHooks::setLogout(&home, [&ran]() -> QCoro::Task<> {
+        ran << QStringLiteral("logout");
+        co_return;
+    });
+    VarnoTitleBarMenuButton* menu = bar()->menuButton();
+    const QString originText = service.origin();
+    struct Case {
+        QVariant answer;
+        QStringList hooks;
+        QStringList window;
+        QStringList opened;
+    };
+    const Case cases[] = {
+        {QStringLiteral("help"), {}, {}, {originText + "/guide"}},
+        {QStringLiteral("about"), {}, {}, {originText + "/about"}},
+        {QStringLiteral("contact"), {}, {}, {originText + "/contact"}},
+        {QStringLiteral("reload"), {"reload"}, {}, {}},
+        {QStringLiteral("logout"), {"logout"}, {}, {}},
+        {QStringLiteral("close"), {}, {"close"}, {}},
+        {QStringLiteral("varno"), {}, {}, {}},
+        {QVariant(), {}, {}, {}},             // dismissed
+        {QStringLiteral("Help"), {}, {}, {}}, // identifiers compare exactly
+        {QVariant(true), {}, {}, {}},         // not an identifier
+    };
+    for (const Case& c : cases) {
+        ran.clear();
+        windowSystem.calls.clear();
+        platform.urlLauncher.opened.clear();
+        host.answer = c.answer;
+        const qsizetype before = host.arguments.size();
+        QTest::mouseClick(menu->button(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return host.arguments.size() == before + 1; }));
+        spin(std::chrono::milliseconds(30));
+        QStringList opened;
+        for (const QUrl& url : platform.urlLauncher.opened)
+            opened << url.toString();
+        const std::string name = c.answer.toString().toStdString();
+        EXPECT_EQ(ran, c.hooks) << name;
+        EXPECT_EQ(windowSystem.actions(), c.window) << name;
+        EXPECT_EQ(opened, c.opened) << name;
+    }
+    TitleBarMenuHooks::clear(&home);
+}
+
+TEST_F(FrameTest, MenuDoesNothingWhenTheHostFailsOrTheHooksAreEmpty) {
+    RecordedMenu host;
+    host.fail = true;
+    host.answer = QStringLiteral("help");
+    QTest::mouseClick(bar()->menuButton()->button(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return host.arguments.size() == 1; }));
+    spin();
+    EXPECT_TRUE(platform.urlLauncher.opened.isEmpty());
+
+    // On the login screen nobody has filled the hooks.
+    ASSERT_FALSE(TitleBarMenuHooks::hasReload());
+    await(bar()->menuButton()->_runAction(QStringLiteral("reload")));
+    await(bar()->menuButton()->_runAction(QStringLiteral("logout")));
+
+    // No handler at all: the click is lost quietly.
+    MethodChannels::instance().removeHandler(menuChannel);
+    QTest::mouseClick(bar()->menuButton()->button(), Qt::LeftButton);
+    spin();
+
+    // An address that does not parse opens nothing.
+    await(bar()->menuButton()->_openUrl(QStringLiteral("http://exa mple.com/guide")));
+    await(bar()->menuButton()->_openUrl(QStringLiteral("guide")));
+    EXPECT_TRUE(platform.urlLauncher.opened.isEmpty());
+}
+
+TEST_F(FrameTest, MenuIsNotAskedForBeforeTheButtonIsLaidOut) {
+    RecordedMenu host;
+    VarnoTitleBarMenuButton loose(false, Qt::black, false); // never shown
+    await(loose._open());
+    EXPECT_TRUE(host.arguments.isEmpty());
+}
+
+TEST(TitleBarMenuHooksTest, AScreenOnlyEmptiesTheHooksItStillHolds) {
+    int first = 0, second = 0;
+    auto counter = [](int* n) {
+        return [n]() -> QCoro::Task<> {
+            ++*n;
+            co_return;
+        };
+    };
+    QObject older, newer;
+    TitleBarMenuHooks::setReload(&older, counter(&first));
+    TitleBarMenuHooks::setLogout(&older, counter(&first));
+    TitleBarMenuHooks::setReload(&newer, counter(&second)); // a second home screen takes over
+    TitleBarMenuHooks::clear(&older);
+    EXPECT_TRUE(TitleBarMenuHooks::hasReload());
+    EXPECT_FALSE(TitleBarMenuHooks::hasLogout());
+    await(TitleBarMenuHooks::runReload());
+    await(TitleBarMenuHooks::runLogout());
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+
+    {
+        QObject gone;
+        TitleBarMenuHooks::setLogout(&gone, counter(&first));
+    } // a hook never outlives its owner
+    EXPECT_FALSE(TitleBarMenuHooks::hasLogout());
+    await(TitleBarMenuHooks::runLogout());
+    EXPECT_EQ(first, 0);
+    TitleBarMenuHooks::clear(&newer);
+    EXPECT_FALSE(TitleBarMenuHooks::hasReload());
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include "platform/tray_icon.h"
+#include "platform/ui/qt_window_manager.h"
+#include "platform/ui/system_tray_icon.h"
+#include "services/desktop_locale_service.h"
+#include "services/desktop_tray_service.h"
+#include "support/await.h"
+#include "support/fake_window_manager.h"
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+using testing_support::await;
+using testing_support::spin;
+using testing_support::waitUntil;
+
+namespace {
+
+class FakeTray final : public TrayIcon {
+public:
+    QString icon, toolTip;
+    QList<TrayMenuItem> menu;
+    bool failIcon = false;
+    int menus = 0;
+
+    QCoro::Task<> setIcon(QString path) override {
+        if (failIcon)
+            throw VarnoError(VarnoError::Kind::Channel, "no tray");
+        icon = path;
+        co_return;
+    }
+    QCoro::Task<> setToolTip(QString text) override {
+        toolTip = text;
+        co_return;
+    }
+    QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) override {
+        ++menus;
+        menu = items;
+        co_return;
+    }
+    void click() { Q_EMIT clicked(); }
+    void choose(const QString& key) { Q_EMIT menuItemClicked(key); }
+};
+
+class TrayServiceTest : public ::testing::Test {
+protected:
+    FakePlatform platform;
+    FakeTray tray;
+    FakeWindowManager windowSystem;
+    QList<int> exits;
+
+    DesktopTrayService& service() { return DesktopTrayService::instance(); }
+
+    void SetUp() override {
+        Platform::instance().tray = &tray;
+        Platform::instance().windowManager = &windowSystem;
+        service()._trayReady = false; // process-wide: every case starts before init
+        service().setProcessExit([this](int code) { exits << code; });
+    }
+    void TearDown() override {
+        Platform::instance().tray = nullptr;
+        Platform::instance().windowManager = nullptr;
+        service().setProcessExit({});
+    }
+};
+
+TEST_F(TrayServiceTest, ShowsTheIconAndAMenuInTheStartUpLanguage) {
+    await(DesktopLocaleService::setLanguage(QStringLiteral("fr")));
+    await(service().init());
+    EXPECT_TRUE(service()._trayReady);
+    EXPECT_EQ(tray.icon, QStringLiteral(":/assets/icons/varno_app_icon.png"));
+    EXPECT_FALSE(QIcon(tray.icon).isNull());
+    EXPECT_EQ(tray.toolTip, QStringLiteral("Varno"));
+    ASSERT_EQ(tray.menu.size(), 3);
+    EXPECT_EQ(tray.menu[0].key, QStringLiteral("open"));
+    EXPECT_EQ(tray.menu[0].label, QStringLiteral("Ouvrir Varno"));
+    EXPECT_TRUE(tray.menu[1].separator);
+    EXPECT_EQ(tray.menu[2].key, QStringLiteral("quit"));
+    EXPECT_EQ(tray.menu[2].label, QStringLiteral("Quitter"));
+
+    // A later language change leaves the labels until the next start.
+    await(DesktopLocaleService::setLanguage(QStringLiteral("en")));
+    await(service().init());
+    EXPECT_EQ(tray.menus, 1);
+    EXPECT_EQ(tray.menu[2].label, QStringLiteral("Quitter"));
+}
+
+TEST_F(TrayServiceTest, WithoutATrayTheClientRunsOnAndALaterTryListensOnce) {
+    tray.failIcon = true;
+    await(service().init());
+    EXPECT_FALSE(service()._trayReady);
+    EXPECT_TRUE(tray.menu.isEmpty());
+
+    tray.failIcon = false;
+    await(service().init());
+    EXPECT_TRUE(service()._trayReady);
+    tray.click();
+    EXPECT_TRUE(waitUntil([&] { return windowSystem.actions().size() == 2; }));
+    spin();
+    EXPECT_EQ(windowSystem.actions(), (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
+}
+
+TEST_F(TrayServiceTest, OpenBringsTheWindowBackAndQuitEndsTheProcess) {
+    await(service().init());
+    tray.choose(QStringLiteral("open"));
+    EXPECT_TRUE(waitUntil([&] { return windowSystem.actions().size() == 2; }));
+    EXPECT_EQ(windowSystem.actions(), (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
+    EXPECT_TRUE(exits.isEmpty());
+
+    windowSystem.calls.clear();
+    tray.choose(QStringLiteral("quit"));
+    ASSERT_TRUE(waitUntil([&] { return !exits.isEmpty(); }));
+    EXPECT_EQ(windowSystem.actions(), QStringList{QStringLiteral("destroy")});
+    EXPECT_EQ(exits, QList<int>{0});
+}
+
+TEST_F(TrayServiceTest, QuitEndsTheProcessWhenTheWindowSystemRefusesOrIsSilent) {
+    windowSystem.failing << QStringLiteral("destroy");
+    await(service()._quit());
+    EXPECT_EQ(exits, QList<int>{0});
+
+    windowSystem.failing.clear();
+    windowSystem.silent << QStringLiteral("destroy");
+    QElapsedTimer clock;
+    clock.start();
+    await(service()._quit());
+    EXPECT_EQ(exits, (QList<int>{0, 0}));
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LE(clock.elapsed(), 4000);
+}
+
+TEST_F(TrayServiceTest, ALeftClickRestoresAMinimisedWindow) {
+    QWidget window;
+    QtWindowManager real(&window);
+    Platform::instance().windowManager = &real;
+    await(service().init());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return window.isMinimized(); }));
+
+    tray.click();
+    EXPECT_TRUE(waitUntil([&] { return !window.isMinimized() && window.isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    Platform::instance().windowManager = &windowSystem;
+}
+
+// The real tray on a desktop without a notification area.
+TEST(SystemTrayIconTest, NoNotificationAreaMeansNoTrayAndNoFailure) {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this desktop has a notification area";
+    FakePlatform platform;
+    SystemTrayIcon tray;
+    Platform::instance().tray = &tray;
+    DesktopTrayService::instance()._trayReady = false;
+    await(DesktopTrayService::instance().init());
+    EXPECT_FALSE(DesktopTrayService::instance()._trayReady);
+    EXPECT_THROW(await(tray.setToolTip(QStringLiteral("Varno"))), VarnoError);
+    Platform::instance().tray = nullptr;
+}
+
+} // namespace

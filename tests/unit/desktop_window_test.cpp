@@ -1,0 +1,175 @@
+#include "app/varno_desktop_window.h"
+#include "app/window_placement.h"
+#include "platform/method_channel.h"
+#include "services/desktop_chrome_theme.h"
+#include "support/await.h"
+#include "support/fake_window_manager.h"
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using testing_support::await;
+
+namespace {
+
+class DesktopWindowStartTest : public ::testing::Test {
+protected:
+    FakePlatform platform;
+    FakeWindowManager windowSystem;
+    int captionSyncs = 0;
+
+    void SetUp() override {
+        Platform::instance().windowManager = &windowSystem;
+        MethodChannels::instance().setHandler(QStringLiteral("varno/window_chrome"),
+                                              [this](QString, QVariant) -> QCoro::Task<QVariant> {
+                                                  ++captionSyncs;
+                                                  co_return QVariant();
+                                              });
+    }
+    void TearDown() override {
+        Platform::instance().windowManager = nullptr;
+        MethodChannels::instance().removeHandler(QStringLiteral("varno/window_chrome"));
+    }
+};
+
+TEST_F(DesktopWindowStartTest, SetsTheWindowUpThenShowsAndFocusesIt) {
+    await(initVarnoDesktopWindow());
+    EXPECT_EQ(windowSystem.actions(), (QStringList{"ensureInitialized", "waitUntilReadyToShow",
+                                                   "setTitleBarStyle", "setTitle", "show", "focus"}));
+    EXPECT_EQ(captionSyncs, 1);
+    ASSERT_TRUE(windowSystem.options);
+    const WindowOptions& o = *windowSystem.options;
+    EXPECT_EQ(o.size, QSize(1100, 900));
+    EXPECT_TRUE(o.center);
+    EXPECT_EQ(o.minimumSize, QSize(880, 640));
+    EXPECT_EQ(o.backgroundArgb, 0xFFFFFFFFu);
+    EXPECT_EQ(o.title, QStringLiteral("Varno"));
+    EXPECT_TRUE(o.titleBarHidden);
+    EXPECT_FALSE(o.placement); // nothing saved yet
+}
+
+TEST_F(DesktopWindowStartTest, FirstFailureEndsTheLastStepSilently) {
+    struct Case {
+        const char* failing;
+        QStringList expected;
+        int syncs;
+    };
+    const QStringList prefix{"ensureInitialized", "waitUntilReadyToShow"};
+    const Case cases[] = {
+        // Failures before the last step are passed over.
+        {"ensureInitialized", prefix + QStringList{"setTitleBarStyle", "setTitle", "show", "focus"}, 1},
+        {"waitUntilReadyToShow", prefix + QStringList{"setTitleBarStyle", "setTitle", "show", "focus"}, 1},
+        {"setTitleBarStyle", prefix + QStringList{"setTitleBarStyle"}, 0},
+        {"setTitle", prefix + QStringList{"setTitleBarStyle", "setTitle"}, 0},
+        {"show", prefix + QStringList{"setTitleBarStyle", "setTitle", "show"}, 1},
+    };
+    for (const Case& c : cases) {
+        windowSystem.calls.clear();
+        windowSystem.failing = QStringList{QString::fromLatin1(c.failing)};
+        captionSyncs = 0;
+        await(initVarnoDesktopWindow());
+        EXPECT_EQ(windowSystem.actions(), c.expected) << c.failing;
+        EXPECT_EQ(captionSyncs, c.syncs) << c.failing;
+    }
+}
+
+TEST_F(DesktopWindowStartTest, ASilentWindowSystemDoesNotHoldStartUp) {
+    windowSystem.silent << QStringLiteral("ensureInitialized");
+    QElapsedTimer clock;
+    clock.start();
+    await(initVarnoDesktopWindow(), std::chrono::seconds(20));
+    EXPECT_GE(clock.elapsed(), 4900);
+    EXPECT_LT(clock.elapsed(), 7000);
+    EXPECT_EQ(windowSystem.actions().last(), QStringLiteral("focus"));
+    EXPECT_EQ(DesktopWindowStart::readyTimeout, std::chrono::seconds(8));
+}
+
+TEST_F(DesktopWindowStartTest, OpensWhereTheUserLeftIt) {
+    WindowPlacementStore::save(platform.preferences, QRect(50, 60, 1000, 700), true);
+    await(initVarnoDesktopWindow());
+    ASSERT_TRUE(windowSystem.options);
+    ASSERT_TRUE(windowSystem.options->placement);
+    EXPECT_EQ(windowSystem.options->placement->topLeft(), QPoint(50, 60));
+    EXPECT_TRUE(windowSystem.options->maximized);
+}
+
+TEST(WindowPlacementTest, RestoresOnlyOntoAConnectedScreen) {
+    const QList<QRect> screens{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1000)};
+    const QSize minimum(880, 640);
+    struct Case {
+        const char* name;
+        QVariantMap saved;
+        std::optional<QRect> expected;
+        bool maximized;
+        bool any;
+    };
+    const auto rect = [](int x, int y, int w, int h, QVariant maximized = QVariant()) {
+        QVariantMap m{{"desktop_window_x", x},
+                      {"desktop_window_y", y},
+                      {"desktop_window_width", w},
+                      {"desktop_window_height", h}};
+        if (maximized.isValid())
+            m.insert("desktop_window_maximized", maximized);
+        return m;
+    };
+    const Case cases[] = {
+        {"nothing saved", {}, std::nullopt, false, false},
+        {"on the first screen", rect(100, 80, 1000, 700), QRect(100, 80, 1000, 700), false, true},
+        {"on the second screen", rect(2000, 50, 900, 650), QRect(2000, 50, 900, 650), false, true},
+        {"maximised", rect(100, 80, 1000, 700, true), QRect(100, 80, 1000, 700), true, true},
+        {"on a screen now gone", rect(3400, 100, 1000, 700), std::nullopt, false, false},
+        {"gone but maximised", rect(3400, 100, 1000, 700, true), std::nullopt, true, true},
+        {"title bar above every screen", rect(100, -300, 1000, 700), std::nullopt, false, false},
+        {"only a sliver of title bar showing", rect(-950, 100, 1000, 700), std::nullopt, false, false},
+        {"partly off screen but grabbable", rect(-500, 100, 1000, 700), QRect(-500, 100, 1000, 700), false,
+         true},
+        {"larger than its screen", rect(2000, 0, 1500, 1200), QRect(2000, 0, 1280, 1000), false, true},
+        {"smaller than the minimum", rect(100, 80, 300, 200), QRect(100, 80, 880, 640), false, true},
+        {"not numbers",
+         QVariantMap{{"desktop_window_x", "left"},
+                     {"desktop_window_y", 0},
+                     {"desktop_window_width", 900},
+                     {"desktop_window_height", 700}},
+         std::nullopt, false, false},
+        {"empty rectangle", rect(100, 80, 0, 700), std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        FakePreferences preferences;
+        preferences.values = c.saved;
+        const auto placement = WindowPlacementStore::load(preferences, screens, minimum);
+        EXPECT_EQ(placement.has_value(), c.any) << c.name;
+        if (!placement)
+            continue;
+        EXPECT_EQ(placement->normal, c.expected) << c.name;
+        EXPECT_EQ(placement->maximized, c.maximized) << c.name;
+    }
+}
+
+TEST(WindowPlacementTest, KeeperSavesWhenTheWindowSettlesAndWhenItCloses) {
+    FakePlatform platform;
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QWidget window;
+    WindowPlacementKeeper keeper(&window);
+    window.setGeometry(10, 20, 900, 700); // before it is shown: not the user's doing
+    EXPECT_FALSE(keeper.settleTimer()->isActive());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.setGeometry(30, 40, 950, 720);
+    EXPECT_TRUE(keeper.settleTimer()->isActive());
+    EXPECT_EQ(keeper.settleTimer()->interval(), 400);
+    window.close();
+    EXPECT_EQ(platform.preferences.values.value("desktop_window_width"), QVariant(950));
+    EXPECT_EQ(platform.preferences.values.value("desktop_window_x"), QVariant(30));
+    EXPECT_EQ(platform.preferences.values.value("desktop_window_maximized"), QVariant(false));
+
+    // A store that cannot be written costs only the placement.
+    platform.preferences.failWrites = true;
+    window.show();
+    keeper.saveNow();
+}
+
+} // namespace
