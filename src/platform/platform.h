@@ -4,6 +4,7 @@ class CredentialStore;
 class Preferences;
 class ConnectivityMonitor;
 class UrlLauncher;
+class ProcessStarter;
 
 // The platform facilities the services call, wired once by main() (tests wire fakes).
 // The registry does not own them.
@@ -12,6 +13,7 @@ struct Platform {
     Preferences* preferences = nullptr;
     ConnectivityMonitor* connectivity = nullptr;
     UrlLauncher* urlLauncher = nullptr;
+    ProcessStarter* processStarter = nullptr;
 
     static Platform& instance();
 };
