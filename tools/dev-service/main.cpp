@@ -28,6 +28,7 @@ int main(int argc, char* argv[]) {
     registerDataRoutes(server, state);
     registerWebRoutes(server, state);
     registerShellRoutes(server, state);
+    registerOAuthRoutes(server, state);
 
     const quint16 port = server.listen(QHostAddress::LocalHost, parser.value(portOption).toUShort());
     if (port == 0) {

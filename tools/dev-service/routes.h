@@ -8,3 +8,4 @@ void registerAccountRoutes(QHttpServer& server, DevState& state); // /api/auth/*
 void registerDataRoutes(QHttpServer& server, DevState& state);    // /api/tasks, /api/gcal/*
 void registerWebRoutes(QHttpServer& server, DevState& state);     // /, /app, marketing pages, boot page
 void registerShellRoutes(QHttpServer& server, DevState& state);   // /api/auth/shell/webview-*
+void registerOAuthRoutes(QHttpServer& server, DevState& state);   // /api/auth/google, /api/auth/microsoft
