@@ -4,6 +4,8 @@
 #include "i18n/login_i18n.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
+#include "screens/browser_sign_in_flow.h"
+#include "screens/browser_wait_panel.h"
 #include "screens/forgot_password_dialog.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -29,7 +31,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -70,9 +71,6 @@ QPushButton#selectAnother { background: transparent; border: none; color: #6C63F
 QPushButton#selectAnother:hover { color: #5148E0; }
 QPushButton#langButton { background: transparent; border: none; border-radius: 6px; padding: 4px 6px; }
 QPushButton#langButton:hover { background: rgba(108, 99, 255, 0.08); }
-QLabel#waitingTitle { color: #111827; font-size: 18px; font-weight: 700; background: transparent; }
-QLabel#waitingBody { color: #6B7280; font-size: 13px; background: transparent; }
-QPushButton#waitingAction { background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 6px; }
 )";
 
 // The terms checkbox: a 22 x 22 rounded box, violet with a white tick when checked.
@@ -204,7 +202,22 @@ LoginScreen::LoginScreen(VarnoApp& app, QWidget* parent)
     cardLayout->addWidget(m_form);
     buildFooter();
 
-    buildWaitingPanel();
+    m_browserSignIn =
+        new BrowserSignInFlow({&app.session(), [this] { return mounted(); }, [this] { return _loading; },
+                               [this](bool loading) {
+                                   _loading = loading;
+                                   rebuild();
+                               },
+                               [this](std::optional<QString> message) {
+                                   _error = std::move(message);
+                                   rebuild();
+                               },
+                               [this] { this->app().replaceRoute(QStringLiteral("/home")); },
+                               [] {
+                                   return DesktopLocaleService::current();
+                               }},
+                              this);
+    connect(m_browserSignIn, &BrowserSignInFlow::changed, this, [this] { rebuild(); });
     _buildLangSwitcher();
 
     // Entry: the column fades in and rises from 8 % of its height below its place.
@@ -234,9 +247,10 @@ LoginScreen::LoginScreen(VarnoApp& app, QWidget* parent)
     rebuild();
 }
 
-LoginScreen::~LoginScreen() {
-    if (_deepLinkPollTimer)
-        _deepLinkPollTimer->stop();
+LoginScreen::~LoginScreen() = default;
+
+bool LoginScreen::awaitingBrowser() const {
+    return m_browserSignIn->awaitingBrowser();
 }
 
 QString LoginScreen::t(const char* key, const QString& name) const {
@@ -467,38 +481,6 @@ void LoginScreen::_buildLangSwitcher() {
     }
 }
 
-void LoginScreen::buildWaitingPanel() {
-    m_waiting = new QWidget(this);
-    m_waiting->setObjectName(QStringLiteral("waitingPanel"));
-    auto* outer = new QVBoxLayout(m_waiting);
-    outer->addStretch(1);
-    auto* box = new QWidget(m_waiting);
-    box->setMaximumWidth(maxColumnWidth);
-    auto* layout = new QVBoxLayout(box);
-    layout->setSpacing(0);
-    layout->addWidget(new VarnoBrandLoader({QString(), false, true}), 0, Qt::AlignHCenter);
-    m_waitingTitle = label("waitingTitle", box, true);
-    m_waitingTitle->setAlignment(Qt::AlignCenter);
-    m_waitingBody = label("waitingBody", box, true);
-    m_waitingBody->setAlignment(Qt::AlignCenter);
-    m_waitingReopen = new QPushButton(box);
-    m_waitingCancel = new QPushButton(box);
-    for (QPushButton* action : {m_waitingReopen, m_waitingCancel}) {
-        action->setObjectName(QStringLiteral("waitingAction"));
-        action->setCursor(Qt::PointingHandCursor);
-    }
-    layout->addSpacing(18);
-    layout->addWidget(m_waitingTitle);
-    layout->addSpacing(8);
-    layout->addWidget(m_waitingBody);
-    layout->addSpacing(18);
-    layout->addWidget(m_waitingReopen, 0, Qt::AlignHCenter);
-    layout->addWidget(m_waitingCancel, 0, Qt::AlignHCenter);
-    outer->addWidget(box, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-    m_waiting->hide();
-}
-
 // --- state to view ---
 
 void LoginScreen::rebuild() {
@@ -508,13 +490,12 @@ void LoginScreen::rebuild() {
     const bool signUp = !resume && !code && !_isLogin;
     const bool logIn = !resume && !code && _isLogin;
 
-    m_waiting->setVisible(_awaitingBrowser);
-    m_scroll->setVisible(!_awaitingBrowser);
-    m_switcher->setVisible(!_awaitingBrowser);
-    m_waitingTitle->setText(t("browser_oauth_title"));
-    m_waitingBody->setText(t("browser_oauth_body"));
-    m_waitingReopen->setText(t("browser_oauth_reopen"));
-    m_waitingCancel->setText(t("browser_oauth_cancel"));
+    // While browser sign-in waits, its panel stands in for the whole screen.
+    const bool awaiting = m_browserSignIn->awaitingBrowser();
+    m_scroll->setVisible(!awaiting);
+    m_switcher->setVisible(!awaiting);
+    const bool googleLoading = m_browserSignIn->googleLoading();
+    const bool microsoftLoading = m_browserSignIn->microsoftLoading();
 
     m_subtitle->setText(_require2FA ? t("totp_title") : t("tagline"));
 
@@ -543,7 +524,7 @@ void LoginScreen::rebuild() {
     m_banner->parentWidget()->setVisible(_error.has_value());
     m_banner->setMessage(_error.value_or(QString()));
 
-    const bool providersBusy = _googleLoading || _microsoftLoading;
+    const bool providersBusy = googleLoading || microsoftLoading;
     m_google->parentWidget()->setVisible(!code);
     m_microsoft->setVisible(!code);
     for (VarnoContentButton* button : {m_google, m_microsoft}) {
@@ -554,9 +535,9 @@ void LoginScreen::rebuild() {
                                                                             "font-weight: 600; background: transparent;"));
     }
     m_google->setContent(t("continue_google"));
-    m_google->setLoading(_googleLoading);
+    m_google->setLoading(googleLoading);
     m_microsoft->setContent(t("continue_outlook"));
-    m_microsoft->setLoading(_microsoftLoading);
+    m_microsoft->setLoading(microsoftLoading);
     m_divider->setVisible(!code);
     m_dividerText->setText(t("or"));
 
@@ -685,7 +666,7 @@ void LoginScreen::layoutSwitcher() {
 void LoginScreen::resizeEvent(QResizeEvent* event) {
     VarnoScreen::resizeEvent(event);
     m_scroll->setGeometry(rect());
-    m_waiting->setGeometry(rect());
+    m_browserSignIn->panel()->setGeometry(rect());
     layoutSwitcher();
     layoutColumn();
 }
@@ -851,9 +832,9 @@ QCoro::Task<> LoginScreen::_setLanguage(QString code) {
 }
 
 void LoginScreen::_loginWithGoogle() {
-    // Browser sign-in is started from here once it exists; until then the press does nothing.
+    m_browserSignIn->_loginWithGoogle();
 }
 
 void LoginScreen::_loginWithMicrosoft() {
-    // See _loginWithGoogle.
+    m_browserSignIn->_loginWithMicrosoft();
 }

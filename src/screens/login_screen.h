@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class BrowserSignInFlow;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -17,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QTimer;
 class QVariantAnimation;
 class VarnoContentButton;
 class VarnoErrorBanner;
@@ -41,7 +41,8 @@ public:
     bool isLoginMode() const { return _isLogin; }
     bool requires2FA() const { return _require2FA; }
     bool isLoading() const { return _loading; }
-    bool awaitingBrowser() const { return _awaitingBrowser; }
+    bool awaitingBrowser() const;
+    BrowserSignInFlow* browserSignIn() const { return m_browserSignIn; }
     std::optional<QString> error() const { return _error; }
     bool showResume() const;
 
@@ -51,7 +52,7 @@ public:
     QCoro::Task<> _showForgotPassword();
     QCoro::Task<> _openLegal(QUrl url);
     QCoro::Task<> _setLanguage(QString code);
-    // Browser sign-in starts here; the flow itself is not part of this screen yet.
+    // The provider buttons start browser sign-in, which runs in its own flow.
     void _loginWithGoogle();
     void _loginWithMicrosoft();
 
@@ -65,7 +66,6 @@ private:
     void buildForm();
     void buildResumeCard();
     void buildFooter();
-    void buildWaitingPanel();
     void _buildLangSwitcher();
     void _buildLegalLinks();
     void _buildTermsRow();
@@ -85,12 +85,6 @@ private:
     bool _showPassword = false;
     bool _require2FA = false;
     bool _loading = false;
-    bool _googleLoading = false;
-    bool _microsoftLoading = false;
-    bool _awaitingBrowser = false;
-    bool _oauthCompleting = false;
-    QString _pendingProvider = QStringLiteral("google");
-    QPointer<QTimer> _deepLinkPollTimer;
     std::optional<QString> _error;
     bool _savedSessionDismissed = false;
     bool _termsAccepted = false;
@@ -140,10 +134,6 @@ private:
     QPushButton* m_termsLink;
     QWidget* m_switcher;
     QList<QPushButton*> m_langButtons;
-    QWidget* m_waiting;
-    QLabel* m_waitingTitle;
-    QLabel* m_waitingBody;
-    QPushButton* m_waitingReopen;
-    QPushButton* m_waitingCancel;
+    BrowserSignInFlow* m_browserSignIn;
     bool m_narrow = false;
 };
