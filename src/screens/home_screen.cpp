@@ -14,6 +14,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
+#include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
 #include "services/offline_cache.h"
 #include "widgets/varno_brand_loader.h"
@@ -200,6 +201,7 @@ void HomeScreen::_start() {
     m_started = true;
     m_lifecycle =
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeScreen::_onLifecycleChanged);
+    DesktopDeepLink::setOnLink(this, [this](const QUrl& uri) { _handleDeepLink(uri); });
     menuOwner() = this;
     QPointer<HomeScreen> self(this);
     MethodChannels::instance().setHandler(QString::fromLatin1(menuChannel), [self](QString method, QVariant) {
@@ -215,6 +217,7 @@ void HomeScreen::_teardown() {
     if (!m_started)
         return;
     m_started = false;
+    DesktopDeepLink::clearOnLink(this);
     if (menuOwner() == this) {
         MethodChannels::instance().removeHandler(QString::fromLatin1(menuChannel));
         menuOwner() = nullptr;
@@ -230,6 +233,7 @@ void HomeScreen::_onLifecycleChanged(Qt::ApplicationState state) {
         return;
     _syncCache();
     _triggerWebResync();
+    DesktopDeepLink::poll();
 }
 
 QCoro::Task<> HomeScreen::_checkConnectivity() {
@@ -578,6 +582,8 @@ QCoro::Task<> HomeScreen::_applyFixes() {
     if (!alive(self))
         co_return;
     DesktopChromeTheme::instance().apply(theme);
+    // A link that came while the application was loading is handled now.
+    DesktopDeepLink::poll();
 }
 
 QString HomeScreen::_fixupJs(const std::optional<QString>& theme) {
