@@ -1,9 +1,11 @@
 // Composition root: wires the real platform adapters and runs the start-up sequence.
 
 #include "app/start_up.h"
+#include "host/single_instance.h"
 #include "platform/platform.h"
 #include "platform/qt/keychain_credential_store.h"
 #include "platform/qt/network_connectivity_monitor.h"
+#include "platform/qt/qprocess_starter.h"
 #ifndef Q_OS_WIN
 #include "platform/linux/drawn_caption_appearance.h"
 #include "platform/linux/freedesktop_notifier.h"
@@ -26,6 +28,7 @@ struct Adapters {
     SettingsPreferences preferences;
     NetworkConnectivityMonitor connectivity;
     DesktopUrlLauncher urlLauncher;
+    QProcessStarter processStarter;
 #ifndef Q_OS_WIN
     DrawnCaptionAppearance caption;
     FreedesktopNotifier notifier;
@@ -43,12 +46,21 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Varno"));
     QApplication::setOrganizationName(QStringLiteral("Varno"));
 
+    // One client per user: a later start hands its arguments to the running one and ends,
+    // before it touches the credential store or the cache boxes.
+    SingleInstance instance;
+    if (!instance.claim()) {
+        SingleInstance::forwardAndQuit(app.arguments().mid(1));
+        return app.exec();
+    }
+
     Adapters adapters;
     Platform& platform = Platform::instance();
     platform.credentials = &adapters.credentials;
     platform.preferences = &adapters.preferences;
     platform.connectivity = &adapters.connectivity;
     platform.urlLauncher = &adapters.urlLauncher;
+    platform.processStarter = &adapters.processStarter;
 #ifndef Q_OS_WIN
     platform.caption = &adapters.caption;
     platform.desktopNotifier = &adapters.notifier;
@@ -61,6 +73,7 @@ int main(int argc, char* argv[]) {
     RunningClient client;
     platform.windowManager = &client.windowManager;
     platform.tray = &client.tray;
-    startup::run(&client, app.arguments());
+    client.instance = &instance;
+    startup::run(&client, app.arguments().mid(1));
     return app.exec();
 }

@@ -4,17 +4,21 @@
 #include "app/varno_app.h"
 #include "app/varno_desktop_window.h"
 #include "core/logging.h"
+#include "host/single_instance.h"
 #include "platform/desktop_notifier.h"
 #include "platform/platform.h"
 #include "platform/ui/varno_webview.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/desktop_browser_launcher.h"
 #include "services/desktop_chrome_theme.h"
+#include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
 #include "services/desktop_tray_service.h"
 #include "services/notification_service.h"
 #include "services/offline_cache.h"
 #include "widgets/varno_desktop_frame.h"
+#include "widgets/varno_title_bar_menu.h"
 
 #include <exception>
 
@@ -67,7 +71,6 @@ QCoro::Task<> forgetEarlierInstallation() {
 }
 
 QCoro::Task<> run(RunningClient* client, QStringList args) {
-    Q_UNUSED(args);
     co_await setUpWindow(client);
 
     // The interface language is fixed before anything shows text.
@@ -75,6 +78,13 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
 
     // The tray, labelled in the start-up language; without one the client runs on.
     co_await tolerate("tray", [] { return DesktopTrayService::instance().init(); });
+
+    // A link on the command line waits for the first screen that takes links; from here
+    // on, links from later starts of the client reach the current screen.
+    DesktopDeepLink::captureArgs(args);
+    DesktopDeepLink::listenNative();
+    client->linkHost = std::make_unique<DeepLinkHost>(
+        &client->window, client->instance ? client->instance->server() : nullptr);
 
     co_await tolerate("fresh-install flag", [] { return forgetEarlierInstallation(); });
 
@@ -92,6 +102,11 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
     client->root->setRouteWrapper([](VarnoApp& app, QWidget* content) -> QWidget* {
         return new VarnoDesktopFrame(content, &app.session());
     });
+    // The window gaining focus hands a waiting link to the current screen.
+    VarnoDesktopFrame::setFocusGainedHook([] { DesktopDeepLink::poll(); });
+    // The menu's pages open in the user's browser, the system's opener as the fallback.
+    VarnoTitleBarMenuButton::setBrowserOpener(
+        [](QUrl url) { return DesktopBrowserLauncher::openAuthUrl(url); });
     client->root->start();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/varno_main_window.h"
+#include "host/deep_link_host.h"
 #include "host/desktop_menu_host.h"
 #include "host/title_bar_menu_host.h"
 #include "host/window_chrome_host.h"
@@ -13,6 +14,7 @@
 #include <memory>
 
 class AuthService;
+class SingleInstance;
 class VarnoApp;
 
 // What start-up builds and keeps for the life of the process: the window with its
@@ -25,6 +27,9 @@ struct RunningClient {
     WindowChromeHost chromeHost{&window};
     DesktopMenuHost menuHost{&window};
     TitleBarMenuHost titleBarMenuHost{&window};
+    // This user's one client; later starts hand their links to it.
+    SingleInstance* instance = nullptr;
+    std::unique_ptr<DeepLinkHost> linkHost;
     std::unique_ptr<AuthService> session;
     std::unique_ptr<VarnoApp> root;
 
@@ -35,8 +40,8 @@ struct RunningClient {
 namespace startup {
 
 // The start-up sequence, one step after the other, ending with the root showing its
-// first route. Steps that may fail on their own are tolerated: the client goes on
-// without that service.
+// first route. `args` are the command-line arguments after the program's name. Steps that may fail on their
+// own are tolerated: the client goes on without that service.
 QCoro::Task<> run(RunningClient* client, QStringList args);
 
 // A fresh installation never reuses an earlier installation's token. The marker goes

@@ -98,6 +98,8 @@ const KeyMap& english() {
         {u"win_maximize", u"Maximize"},
         {u"win_restore", u"Restore"},
         {u"win_close", u"Close"},
+        {u"browser_oauth_copy", u"Copy the sign-in link"},
+        {u"browser_oauth_copied", u"Link copied. Paste it into your browser."},
     });
     return map;
 }
@@ -179,6 +181,8 @@ const KeyMap& french() {
         {u"win_maximize", u"Agrandir"},
         {u"win_restore", u"Restaurer"},
         {u"win_close", u"Fermer"},
+        {u"browser_oauth_copy", u"Copier le lien de connexion"},
+        {u"browser_oauth_copied", u"Lien copié. Colle-le dans ton navigateur."},
     });
     return map;
 }
@@ -231,6 +235,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maximizar"},
                                    {u"win_restore", u"Restaurar"},
                                    {u"win_close", u"Cerrar"},
+                                   {u"browser_oauth_copy", u"Copiar el enlace de inicio de sesión"},
+                                   {u"browser_oauth_copied", u"Enlace copiado. Pégalo en tu navegador."},
                                })},
         {QStringLiteral("de"), toMap({
                                    {u"tagline", u"Deine intelligente Agenda"},
@@ -274,6 +280,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maximieren"},
                                    {u"win_restore", u"Wiederherstellen"},
                                    {u"win_close", u"Schließen"},
+                                   {u"browser_oauth_copy", u"Anmeldelink kopieren"},
+                                   {u"browser_oauth_copied", u"Link kopiert. Füge ihn in deinen Browser ein."},
                                })},
         {QStringLiteral("it"), toMap({
                                    {u"tagline", u"La tua agenda intelligente"},
@@ -317,6 +325,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Ingrandisci"},
                                    {u"win_restore", u"Ripristina"},
                                    {u"win_close", u"Chiudi"},
+                                   {u"browser_oauth_copy", u"Copia il link di accesso"},
+                                   {u"browser_oauth_copied", u"Link copiato. Incollalo nel tuo browser."},
                                })},
         {QStringLiteral("pt"), toMap({
                                    {u"tagline", u"A tua agenda inteligente"},
@@ -360,6 +370,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maximizar"},
                                    {u"win_restore", u"Restaurar"},
                                    {u"win_close", u"Fechar"},
+                                   {u"browser_oauth_copy", u"Copiar o link de início de sessão"},
+                                   {u"browser_oauth_copied", u"Link copiado. Cola-o no teu navegador."},
                                })},
         {QStringLiteral("nl"), toMap({
                                    {u"tagline", u"Je slimme agenda"},
@@ -403,6 +415,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maximaliseren"},
                                    {u"win_restore", u"Herstellen"},
                                    {u"win_close", u"Sluiten"},
+                                   {u"browser_oauth_copy", u"Aanmeldlink kopiëren"},
+                                   {u"browser_oauth_copied", u"Link gekopieerd. Plak hem in je browser."},
                                })},
         {QStringLiteral("pl"), toMap({
                                    {u"tagline", u"Twój inteligentny planer"},
@@ -446,6 +460,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maksymalizuj"},
                                    {u"win_restore", u"Przywróć"},
                                    {u"win_close", u"Zamknij"},
+                                   {u"browser_oauth_copy", u"Skopiuj link logowania"},
+                                   {u"browser_oauth_copied", u"Link skopiowany. Wklej go w przeglądarce."},
                                })},
         {QStringLiteral("da"), toMap({
                                    {u"tagline", u"Din intelligente kalender"},
@@ -489,6 +505,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maksimer"},
                                    {u"win_restore", u"Gendan"},
                                    {u"win_close", u"Luk"},
+                                   {u"browser_oauth_copy", u"Kopiér loginlinket"},
+                                   {u"browser_oauth_copied", u"Linket er kopieret. Indsæt det i din browser."},
                                })},
     };
     return languages;

@@ -16,6 +16,7 @@ class ScheduledNotifier;
 class InstallerRunner;
 class WindowManager;
 class TrayIcon;
+class ProcessStarter;
 
 // The platform facilities the client calls, wired once by main() (tests wire fakes).
 // The registry does not own them; a facility that is not wired is simply absent.
@@ -34,6 +35,7 @@ struct Platform {
     InstallerRunner* installerRunner = nullptr;
     WindowManager* windowManager = nullptr;
     TrayIcon* tray = nullptr;
+    ProcessStarter* processStarter = nullptr;
 
     static Platform& instance();
 };

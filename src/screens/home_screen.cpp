@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "screens/offline_tasks_screen.h"
 #include "services/auth_service.h"
+#include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
 #include "services/notification_service.h"
 #include "services/offline_cache.h"
@@ -154,6 +155,7 @@ void HomeScreen::_start() {
     m_started = true;
     m_lifecycle =
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeScreen::_onLifecycleChanged);
+    DesktopDeepLink::setOnLink(this, [this](const QUrl& uri) { _handleDeepLink(uri); });
     QPointer<WebAppHost> web(m_webApp);
     AppCommands::instance().setWebApp(this, {[web](QString page) -> QCoro::Task<> {
                                                  if (web)
@@ -183,6 +185,7 @@ void HomeScreen::_teardown() {
         return;
     m_started = false;
     AppCommands::instance().releaseWebApp(this);
+    DesktopDeepLink::clearOnLink(this);
     TitleBarMenuHooks::clear(this);
     disconnect(m_lifecycle);
     disconnect(m_connectivity);
@@ -195,6 +198,7 @@ void HomeScreen::_onLifecycleChanged(Qt::ApplicationState state) {
         return;
     _syncCache();
     m_webApp->_triggerWebResync();
+    DesktopDeepLink::poll();
 }
 
 QCoro::Task<> HomeScreen::_checkConnectivity() {

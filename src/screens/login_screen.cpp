@@ -6,6 +6,8 @@
 #include "i18n/login_i18n.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
+#include "screens/browser_sign_in_flow.h"
+#include "screens/browser_wait_panel.h"
 #include "screens/forgot_password_dialog.h"
 #include "screens/language_switcher.h"
 #include "screens/saved_session_card.h"
@@ -76,7 +78,31 @@ LoginScreen::LoginScreen(VarnoApp& app, QWidget* parent)
     cardLayout->addWidget(m_resume);
     cardLayout->addWidget(m_form);
     buildFooter();
-    buildWaitingPanel();
+    BrowserSignInFlow::Screen screen;
+    screen.session = &app.session();
+    screen.shown = [this] {
+        return mounted();
+    };
+    screen.loading = [this] {
+        return _loading;
+    };
+    screen.setLoading = [this](bool loading) {
+        _loading = loading;
+        _signingIn = loading;
+        rebuild();
+    };
+    screen.setError = [this](std::optional<QString> message) {
+        _error = std::move(message);
+        rebuild();
+    };
+    screen.signedIn = [this] {
+        this->app().replaceRoute(QStringLiteral("/home"));
+    };
+    screen.language = [] {
+        return DesktopLocaleService::current();
+    };
+    m_browserSignIn = new BrowserSignInFlow(std::move(screen), this);
+    connect(m_browserSignIn, &BrowserSignInFlow::changed, this, [this] { rebuild(); });
     m_switcher = new LanguageSwitcher(this);
 
     connect(m_resume, &SavedSessionCard::continueClicked, this, [this] { _continueSavedSession(); });
@@ -124,9 +150,10 @@ LoginScreen::LoginScreen(VarnoApp& app, QWidget* parent)
     rebuild();
 }
 
-LoginScreen::~LoginScreen() {
-    if (_deepLinkPollTimer)
-        _deepLinkPollTimer->stop();
+LoginScreen::~LoginScreen() = default;
+
+bool LoginScreen::awaitingBrowser() const {
+    return m_browserSignIn->awaitingBrowser();
 }
 
 QString LoginScreen::t(const char* key, const QString& name) const {
@@ -142,8 +169,8 @@ LoginFormState LoginScreen::formState() const {
     state.isLogin = _isLogin;
     state.require2FA = _require2FA;
     state.loading = _loading;
-    state.googleLoading = _googleLoading;
-    state.microsoftLoading = _microsoftLoading;
+    state.googleLoading = m_browserSignIn->googleLoading();
+    state.microsoftLoading = m_browserSignIn->microsoftLoading();
     state.showPassword = _showPassword;
     state.termsAccepted = _termsAccepted;
     state.error = _error;
@@ -217,38 +244,6 @@ void LoginScreen::buildFooter() {
     column->addWidget(m_legal, 0, Qt::AlignHCenter);
 }
 
-void LoginScreen::buildWaitingPanel() {
-    m_waiting = new QWidget(this);
-    m_waiting->setObjectName(QStringLiteral("waitingPanel"));
-    auto* outer = new QVBoxLayout(m_waiting);
-    outer->addStretch(1);
-    auto* box = new QWidget(m_waiting);
-    box->setMaximumWidth(maxColumnWidth);
-    auto* layout = new QVBoxLayout(box);
-    layout->setSpacing(0);
-    layout->addWidget(new VarnoBrandLoader({QString(), false, true}), 0, Qt::AlignHCenter);
-    m_waitingTitle = plainLabel("waitingTitle", box, true);
-    m_waitingTitle->setAlignment(Qt::AlignCenter);
-    m_waitingBody = plainLabel("waitingBody", box, true);
-    m_waitingBody->setAlignment(Qt::AlignCenter);
-    m_waitingReopen = new QPushButton(box);
-    m_waitingCancel = new QPushButton(box);
-    for (QPushButton* action : {m_waitingReopen, m_waitingCancel}) {
-        action->setObjectName(QStringLiteral("waitingAction"));
-        action->setCursor(Qt::PointingHandCursor);
-    }
-    layout->addSpacing(18);
-    layout->addWidget(m_waitingTitle);
-    layout->addSpacing(8);
-    layout->addWidget(m_waitingBody);
-    layout->addSpacing(18);
-    layout->addWidget(m_waitingReopen, 0, Qt::AlignHCenter);
-    layout->addWidget(m_waitingCancel, 0, Qt::AlignHCenter);
-    outer->addWidget(box, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-    m_waiting->hide();
-}
-
 // --- state to view ---
 
 void LoginScreen::rebuild() {
@@ -256,13 +251,10 @@ void LoginScreen::rebuild() {
     const bool resume = showResume();
     const bool code = !resume && _require2FA;
 
-    m_waiting->setVisible(_awaitingBrowser);
-    m_scroll->setVisible(!_awaitingBrowser);
-    m_switcher->setVisible(!_awaitingBrowser);
-    m_waitingTitle->setText(t("browser_oauth_title"));
-    m_waitingBody->setText(t("browser_oauth_body"));
-    m_waitingReopen->setText(t("browser_oauth_reopen"));
-    m_waitingCancel->setText(t("browser_oauth_cancel"));
+    // While browser sign-in waits, its panel stands in for the whole screen.
+    const bool awaiting = m_browserSignIn->awaitingBrowser();
+    m_scroll->setVisible(!awaiting);
+    m_switcher->setVisible(!awaiting);
 
     m_subtitle->setText(_require2FA ? t("totp_title") : t("tagline"));
 
@@ -299,7 +291,7 @@ void LoginScreen::rebuild() {
 
     // The keyboard goes to the first field of a step when that step appears.
     const int step = resume ? ResumeStep : code ? CodeStep : _isLogin ? LogInStep : SignUpStep;
-    if (step != m_focusedStep && !_awaitingBrowser && isVisible()) {
+    if (step != m_focusedStep && !awaiting && isVisible()) {
         m_focusedStep = step;
         if (resume)
             m_resume->setFocus(Qt::OtherFocusReason);
@@ -343,7 +335,7 @@ void LoginScreen::layoutColumn() {
 void LoginScreen::resizeEvent(QResizeEvent* event) {
     VarnoScreen::resizeEvent(event);
     m_scroll->setGeometry(rect());
-    m_waiting->setGeometry(rect());
+    m_browserSignIn->panel()->setGeometry(rect());
     m_switcher->placeIn(QRect(12, 10, std::max(120, width() - 24), height()));
     layoutColumn();
 }
@@ -513,9 +505,9 @@ QCoro::Task<> LoginScreen::_setLanguage(QString code) {
 }
 
 void LoginScreen::_loginWithGoogle() {
-    // Browser sign-in is started from here once it exists; until then the press does nothing.
+    m_browserSignIn->_loginWithGoogle();
 }
 
 void LoginScreen::_loginWithMicrosoft() {
-    // See _loginWithGoogle.
+    m_browserSignIn->_loginWithMicrosoft();
 }

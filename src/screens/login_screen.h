@@ -10,12 +10,12 @@
 
 #include <optional>
 
+class BrowserSignInFlow;
 class QFrame;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QTimer;
 class QVariantAnimation;
 class LanguageSwitcher;
 class LoginForm;
@@ -40,7 +40,8 @@ public:
     bool isLoginMode() const { return _isLogin; }
     bool requires2FA() const { return _require2FA; }
     bool isLoading() const { return _loading; }
-    bool awaitingBrowser() const { return _awaitingBrowser; }
+    bool awaitingBrowser() const;
+    BrowserSignInFlow* browserSignIn() const { return m_browserSignIn; }
     std::optional<QString> error() const { return _error; }
     bool showResume() const;
 
@@ -50,7 +51,7 @@ public:
     QCoro::Task<> _showForgotPassword();
     QCoro::Task<> _openLegal(QUrl url);
     QCoro::Task<> _setLanguage(QString code);
-    // Browser sign-in starts here; the flow itself is not part of this screen yet.
+    // The provider buttons start browser sign-in, which runs in its own flow.
     void _loginWithGoogle();
     void _loginWithMicrosoft();
 
@@ -63,7 +64,6 @@ protected:
 private:
     void buildHeader();
     void buildFooter();
-    void buildWaitingPanel();
     void setMode(bool login);
     void rebuild();
     void layoutColumn();
@@ -77,12 +77,6 @@ private:
     bool _loading = false;
     // A sign-in is running: the session may count as signed in before the screen moves on.
     bool _signingIn = false;
-    bool _googleLoading = false;
-    bool _microsoftLoading = false;
-    bool _awaitingBrowser = false;
-    bool _oauthCompleting = false;
-    QString _pendingProvider = QStringLiteral("google");
-    QPointer<QTimer> _deepLinkPollTimer;
     std::optional<QString> _error;
     bool _savedSessionDismissed = false;
     bool _termsAccepted = false;
@@ -107,11 +101,7 @@ private:
     QPushButton* m_privacy;
     QPushButton* m_termsLink;
     LanguageSwitcher* m_switcher;
-    QWidget* m_waiting;
-    QLabel* m_waitingTitle;
-    QLabel* m_waitingBody;
-    QPushButton* m_waitingReopen;
-    QPushButton* m_waitingCancel;
+    BrowserSignInFlow* m_browserSignIn;
     // The step the keyboard focus was last given for (resume, code, log-in, sign-up).
     int m_focusedStep = -1;
 };

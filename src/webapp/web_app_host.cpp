@@ -12,6 +12,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
+#include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
 #include "services/offline_cache.h"
 #include "webapp/desktop_update_bridge.h"
@@ -280,6 +281,8 @@ QCoro::Task<> WebAppHost::_applyFixes() {
     if (!self || !shown())
         co_return;
     DesktopChromeTheme::instance().apply(theme);
+    // A link that came while the application was loading is handled now.
+    DesktopDeepLink::poll();
     if (m_update)
         m_update->_syncDesktopUpdateToWeb();
 }

@@ -3,6 +3,7 @@
 #include "app/varno_app.h"
 #include "screens/login_screen.h"
 #include "services/auth_service.h"
+#include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
 #include "support/await.h"
 #include "support/fakes.h"
@@ -435,6 +436,51 @@ TEST_F(LoginScreenTest, NarrowWindowKeepsTheColumnInside) {
     host.resize(1200, 800);
     spin();
     EXPECT_LE(column->width(), LoginScreen::maxColumnWidth);
+}
+
+} // namespace
+
+namespace {
+
+VarnoContentButton* providerButton(QWidget* screen, const char* provider) {
+    for (auto* button : screen->findChildren<VarnoContentButton*>(QStringLiteral("providerButton")))
+        if (button->property("provider").toString() == QLatin1String(provider))
+            return button;
+    return nullptr;
+}
+
+TEST_F(LoginScreenTest, ProviderButtonOpensTheBrowserBehindTheWaitingPanel) {
+    open();
+    spin(std::chrono::milliseconds(10));
+    QTest::mouseClick(providerButton(screen(), "microsoft"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return platform.urlLauncher.opened.size() == 1; }));
+    EXPECT_EQ(platform.urlLauncher.opened[0].path(), "/api/auth/microsoft");
+    EXPECT_TRUE(screen()->awaitingBrowser());
+    EXPECT_TRUE(shown("waitingPanel"));
+    EXPECT_FALSE(shown("loginScroll"));
+    EXPECT_FALSE(shown("langSwitcher"));
+
+    // The browser did not open: the reason shows once the panel is cancelled.
+    platform.urlLauncher.opens = false;
+    click("waitingReopen");
+    ASSERT_TRUE(waitUntil([&] { return screen()->error().has_value(); }));
+    EXPECT_TRUE(shown("waitingPanel"));
+    click("waitingCancel");
+    EXPECT_FALSE(shown("waitingPanel"));
+    EXPECT_TRUE(shown("loginScroll"));
+    EXPECT_EQ(banner(), "Could not open the browser. Open 127.0.0.1 yourself and try again.");
+    EXPECT_TRUE(providerButton(screen(), "google")->isEnabled());
+}
+
+TEST_F(LoginScreenTest, SignInCodeFromALinkReachesHome) {
+    server.on("POST", "/api/auth/shell/exchange",
+              Response::json(200, {{"token", "tok-9"}, {"user", {{"id", "9"}}}, {"is_new_account", true}}));
+    DesktopDeepLink::persist(QStringLiteral("varno://oauth?code=from-the-command-line"));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return app.currentRoute() == QStringLiteral("/home"); }));
+    EXPECT_EQ(server.requestsTo("/api/auth/shell/exchange")[0].json(),
+              Json({{"code", "from-the-command-line"}}));
+    EXPECT_TRUE(session.pendingFirstRunOnboarding());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/credential_store.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "platform/process_starter.h"
 #include "platform/url_launcher.h"
 
 #include <QHash>
@@ -68,11 +69,28 @@ class FakeUrlLauncher final : public UrlLauncher {
 public:
     QList<QUrl> opened;
     bool openable = true;
+    bool opens = true; // what open() answers
 
     bool canOpen(const QUrl& url) const override { return openable && url.isValid(); }
     QCoro::Task<bool> open(QUrl url) override {
         opened << url;
-        co_return true;
+        co_return opens;
+    }
+};
+
+// Records every program start and answers with `outcome`.
+class FakeProcessStarter final : public ProcessStarter {
+public:
+    struct Start {
+        QString program;
+        QStringList arguments;
+    };
+    QList<Start> starts;
+    Outcome outcome{End::FailedToStart, -1};
+
+    QCoro::Task<Outcome> run(QString program, QStringList arguments, std::chrono::milliseconds) override {
+        starts << Start{program, arguments};
+        co_return outcome;
     }
 };
 
@@ -98,6 +116,7 @@ struct FakePlatform {
     FakePreferences preferences;
     FakeConnectivityMonitor connectivity;
     FakeUrlLauncher urlLauncher;
+    FakeProcessStarter processStarter;
     Platform saved = Platform::instance();
 
     FakePlatform() {
@@ -106,6 +125,7 @@ struct FakePlatform {
         p.preferences = &preferences;
         p.connectivity = &connectivity;
         p.urlLauncher = &urlLauncher;
+        p.processStarter = &processStarter;
     }
     ~FakePlatform() { Platform::instance() = saved; }
     void caption(CaptionAppearance* appearance) { Platform::instance().caption = appearance; }

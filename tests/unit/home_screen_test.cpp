@@ -4,6 +4,7 @@
 #include "platform/method_channel.h"
 #include "screens/offline_tasks_screen.h"
 #include "services/desktop_chrome_theme.h"
+#include "services/desktop_deep_link.h"
 #include "support/home_screen_harness.h"
 
 #include <gtest/gtest.h>
@@ -365,3 +366,30 @@ TEST(HomeScreen, NoAccessEmptiesTheOfflineCache) {
 }
 
 } // namespace
+
+TEST(HomeScreen, LinksReachTheShownHomeScreen) {
+    HomeScreenHarness h;
+    h.signIn();
+    DesktopDeepLink::listenNative();
+    // Parked while the application loads: handled once its page is fixed up.
+    DesktopDeepLink::persist(QStringLiteral("varno://settings/privacy"));
+    HomeScreen* home = h.openHome();
+    EXPECT_TRUE(DesktopDeepLink::holdsOnLink(home));
+    h.reachApp();
+    ASSERT_TRUE(waitUntil([&] { return !settingsScripts(h.web()).isEmpty(); }));
+    EXPECT_TRUE(settingsScripts(h.web())[0].contains(QStringLiteral("App.openSettingsPage('privacy')")));
+
+    // Parked while the window was in the background: handled when it comes back.
+    DesktopDeepLink::persist(QStringLiteral("varno://onboarding"));
+    const qsizetype loads = h.web().loads.size();
+    home->_onLifecycleChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return h.web().loads.size() == loads + 1; }));
+    EXPECT_EQ(h.web().loads.last().toString(), h.url(QStringLiteral("/app/onboarding")));
+
+    // Sent by a later start of the client.
+    await(MethodChannels::instance().invokeMethod(QStringLiteral("varno/deep_link"), QStringLiteral("opened"),
+                                                  QStringLiteral("varno://login")));
+    EXPECT_EQ(h.app.currentRoute(), QStringLiteral("/login"));
+    spin();
+    EXPECT_FALSE(DesktopDeepLink::hasOnLink());
+}

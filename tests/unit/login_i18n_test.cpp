@@ -24,6 +24,8 @@ const QStringList chromeKeys{
     "chrome_version", "chrome_ok",     "win_minimize",       "win_maximize",      "win_restore",
     "win_close",
 };
+// The way out of the browser wait when no browser opened: in every language.
+const QStringList browserCopyKeys{"browser_oauth_copy", "browser_oauth_copied"};
 const QStringList englishFrenchOnlyKeys{
     "privacy",           "terms",          "accept_terms",       "terms_required",     "forgot_title",
     "forgot_desc",       "forgot_submit",  "forgot_sent",        "loading_app",        "loading_onboarding",
@@ -37,10 +39,10 @@ const QStringList englishFrenchOnlyKeys{
 QSet<QString> toSet(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
 
 TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
-    const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys);
+    const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys) + toSet(browserCopyKeys);
     const QSet<QString> full = partial + toSet(englishFrenchOnlyKeys);
-    ASSERT_EQ(partial.size(), 41);
-    ASSERT_EQ(full.size(), 72);
+    ASSERT_EQ(partial.size(), 43);
+    ASSERT_EQ(full.size(), 74);
     for (const QString& lang : allLanguages) {
         SCOPED_TRACE(lang.toStdString());
         const bool isFull = lang == "en" || lang == "fr";

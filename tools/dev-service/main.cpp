@@ -51,6 +51,7 @@ int main(int argc, char* argv[]) {
     registerWebRoutes(server, state);
     registerShellRoutes(server, state);
     registerDownloadRoutes(server, update);
+    registerOAuthRoutes(server, state);
 
     const quint16 port = server.listen(QHostAddress::LocalHost, parser.value(portOption).toUShort());
     if (port == 0) {

@@ -20,3 +20,4 @@ void registerDataRoutes(QHttpServer& server, DevState& state);    // /api/tasks,
 void registerWebRoutes(QHttpServer& server, DevState& state);     // /, /app, marketing pages, boot page
 void registerShellRoutes(QHttpServer& server, DevState& state);   // /api/auth/shell/webview-*
 void registerDownloadRoutes(QHttpServer& server, const UpdateSwitches& switches); // /downloads/*
+void registerOAuthRoutes(QHttpServer& server, DevState& state);   // /api/auth/google, /api/auth/microsoft

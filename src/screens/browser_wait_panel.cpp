@@ -1,0 +1,91 @@
+#include "screens/browser_wait_panel.h"
+
+#include "i18n/login_i18n.h"
+#include "widgets/varno_brand_loader.h"
+#include "widgets/varno_theme.h"
+
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* panelStyle = R"(
+QLabel#waitingTitle { color: #111827; font-size: 18px; font-weight: 700; background: transparent; }
+QLabel#waitingBody { color: #6B7280; font-size: 13px; background: transparent; }
+QPushButton[varnoRole="waitingAction"] {
+  background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 6px;
+}
+QPushButton[varnoRole="waitingAction"]:hover { color: #5148E0; }
+QPushButton#waitingCopy { color: #6B7280; font-weight: 500; }
+QPushButton#waitingCopy:hover { color: #374151; }
+)";
+
+QPushButton* action(const char* objectName, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setProperty("varnoRole", QStringLiteral("waitingAction"));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+BrowserWaitPanel::BrowserWaitPanel(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("waitingPanel"));
+    setStyleSheet(QString::fromLatin1(panelStyle));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    auto* box = new QWidget(this);
+    box->setMaximumWidth(maxWidth);
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(0);
+    m_loader = new VarnoBrandLoader({QString(), false, true}, box);
+    layout->addWidget(m_loader, 0, Qt::AlignHCenter);
+
+    m_title = new QLabel(box);
+    m_title->setObjectName(QStringLiteral("waitingTitle"));
+    m_body = new QLabel(box);
+    m_body->setObjectName(QStringLiteral("waitingBody"));
+    for (QLabel* label : {m_title, m_body}) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+    }
+    m_reopen = action("waitingReopen", box);
+    m_copy = action("waitingCopy", box);
+    m_cancel = action("waitingCancel", box);
+
+    layout->addSpacing(18);
+    layout->addWidget(m_title);
+    layout->addSpacing(8);
+    layout->addWidget(m_body);
+    layout->addSpacing(18);
+    layout->addWidget(m_reopen, 0, Qt::AlignHCenter);
+    layout->addWidget(m_copy, 0, Qt::AlignHCenter);
+    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    outer->addWidget(box, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    connect(m_reopen, &QPushButton::clicked, this, &BrowserWaitPanel::reopenClicked);
+    connect(m_copy, &QPushButton::clicked, this, &BrowserWaitPanel::copyClicked);
+    connect(m_cancel, &QPushButton::clicked, this, &BrowserWaitPanel::cancelClicked);
+}
+
+void BrowserWaitPanel::setTexts(const QString& lang, bool copied) {
+    m_title->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_title")));
+    m_body->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_body")));
+    m_reopen->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_reopen")));
+    m_copy->setText(LoginI18n::t(lang, copied ? QStringLiteral("browser_oauth_copied")
+                                              : QStringLiteral("browser_oauth_copy")));
+    m_cancel->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_cancel")));
+}
+
+void BrowserWaitPanel::paintEvent(QPaintEvent* event) {
+    // Opaque: the panel stands in for the whole screen.
+    QPainter painter(this);
+    painter.fillRect(event->rect(), QColor::fromRgba(VarnoTheme::colors::page));
+}

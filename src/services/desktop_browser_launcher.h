@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QUrl>
+
+#include <chrono>
+
+// Opens a web address in the user's browser: the platform's URL launcher, else the
+// system's opener program with the address as its one argument.
+class DesktopBrowserLauncher {
+public:
+    DesktopBrowserLauncher() = delete;
+
+    // An opener that has not ended by then is taken as a started browser.
+    static constexpr auto openerLimit = std::chrono::seconds(15);
+
+    // True when a browser was started. Only http and https addresses are opened. Never throws.
+    static QCoro::Task<bool> openAuthUrl(QUrl url);
+    // The opener program and its arguments for `url` on this system.
+    static QStringList openerCommand(const QUrl& url);
+};

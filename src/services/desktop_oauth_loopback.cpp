@@ -1,0 +1,230 @@
+#include "services/desktop_oauth_loopback.h"
+
+#include "core/async.h"
+#include "services/desktop_locale_service.h"
+
+#include <QAbstractHttpServer>
+#include <QCoroSignal>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <array>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the page may take to leave before the code is handed on regardless.
+constexpr auto pageFlushLimit = 2s;
+
+DesktopOAuthLoopback::CodeHandler& onCode() {
+    static DesktopOAuthLoopback::CodeHandler handler;
+    return handler;
+}
+
+QCoro::Task<> handOverWhenSent(QPointer<QTcpSocket> socket, QString code) {
+    // The code moves on only once the browser has its page: the listener may be
+    // closed as soon as the code is taken.
+    const auto deadline = std::chrono::steady_clock::now() + pageFlushLimit;
+    while (socket && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        co_await qCoro(socket.data(), &QIODevice::bytesWritten, 100ms);
+    }
+    if (code.isEmpty())
+        co_return;
+    const DesktopOAuthLoopback::CodeHandler handler = onCode();
+    if (handler)
+        handler(code);
+}
+
+std::optional<QString> headerOf(const QHttpServerRequest& request, const QByteArray& name) {
+    for (const auto& [key, value] : request.headers()) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(value);
+    }
+    return std::nullopt;
+}
+
+class LoopbackServer final : public QAbstractHttpServer {
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        try {
+            if (request.method() == QHttpServerRequest::Method::Get &&
+                request.url().path() == QLatin1String(DesktopOAuthLoopback::callbackPath)) {
+                answerCallback(request, socket);
+            } else {
+                makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+            }
+        } catch (...) {
+            // Whatever went wrong, the connection must not stay half answered.
+            if (socket)
+                socket->abort();
+        }
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    }
+
+private:
+    void answerCallback(const QHttpServerRequest& request, QTcpSocket* socket) {
+        const QUrlQuery query = request.query();
+        const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+        std::optional<QString> lang;
+        if (query.hasQueryItem(QStringLiteral("lang")))
+            lang = query.queryItemValue(QStringLiteral("lang"), QUrl::FullyDecoded);
+        const QString pageLang =
+            DesktopOAuthLoopback::resolveLang(headerOf(request, "accept-language"), lang);
+        {
+            QHttpServerResponder responder = makeResponder(request, socket);
+            responder.write(DesktopOAuthLoopback::successHtml(pageLang).toUtf8(),
+                            QByteArrayLiteral("text/html; charset=utf-8"));
+        }
+        handOverWhenSent(QPointer<QTcpSocket>(socket), code);
+    }
+};
+
+QPointer<LoopbackServer>& active() {
+    static QPointer<LoopbackServer> server;
+    return server;
+}
+
+// Closes the ports at once (new connections are refused from here on), drops the open
+// connections, and lets the object go on the next turn: it may be inside a request.
+void closeNow(LoopbackServer* server) {
+    if (!server)
+        return;
+    for (QTcpServer* listener : server->servers())
+        listener->close();
+    for (QTcpSocket* connection : server->findChildren<QTcpSocket*>())
+        connection->abort();
+    server->deleteLater();
+}
+
+struct PageText {
+    const char* lang;
+    const char* title;
+    const char* body;
+};
+
+constexpr std::array<PageText, 9> pageTexts{{
+    {"en", "Signed in", "You can close this tab — Varno is opening."},
+    {"fr", "Connexion réussie", "Tu peux fermer cet onglet — Varno s’ouvre."},
+    {"es", "Sesión iniciada", "Puedes cerrar esta pestaña — Varno se está abriendo."},
+    {"de", "Angemeldet", "Du kannst diesen Tab schließen — Varno wird geöffnet."},
+    {"it", "Accesso riuscito", "Puoi chiudere questa scheda — Varno si sta aprendo."},
+    {"pt", "Sessão iniciada", "Podes fechar este separador — o Varno está a abrir."},
+    {"nl", "Ingelogd", "Je kunt dit tabblad sluiten — Varno wordt geopend."},
+    {"pl", "Zalogowano", "Możesz zamknąć tę kartę — Varno się otwiera."},
+    {"da", "Logget ind", "Du kan lukke denne fane — Varno åbner."},
+}};
+
+const PageText& pageText(const QString& lang) {
+    for (const PageText& text : pageTexts) {
+        if (lang == QLatin1String(text.lang))
+            return text;
+    }
+    return pageTexts.front();
+}
+
+// Lower case, up to the first "-".
+QString primaryTag(QString tag) {
+    tag = tag.trimmed().toLower();
+    const qsizetype dash = tag.indexOf(QLatin1Char('-'));
+    if (dash >= 0)
+        tag.truncate(dash);
+    return tag.trimmed();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<quint16>> DesktopOAuthLoopback::start() {
+    co_await stop();
+    // Another start may have opened one while this one waited.
+    closeNow(active().data());
+    active().clear();
+    auto* server = new LoopbackServer;
+    const quint16 port = server->listen(QHostAddress(QHostAddress::LocalHost), 0);
+    if (port == 0) {
+        delete server;
+        co_return std::nullopt;
+    }
+    active() = server;
+    co_return port;
+}
+
+QCoro::Task<> DesktopOAuthLoopback::stop() {
+    // The slot is empty before anything waits, so a start that follows keeps its listener.
+    QPointer<LoopbackServer> server = active();
+    active().clear();
+    closeNow(server.data());
+    co_await async::sleep(0ms);
+}
+
+void DesktopOAuthLoopback::setOnCode(CodeHandler handler) {
+    onCode() = std::move(handler);
+}
+
+QString DesktopOAuthLoopback::resolveLang(const std::optional<QString>& acceptLanguage,
+                                          const std::optional<QString>& lang) {
+    const QStringList& supported = DesktopLocaleService::supportedCodes();
+    const QString asked = primaryTag(lang.value_or(QString()));
+    if (supported.contains(asked))
+        return asked;
+    // Header order decides; quality values are not weighed.
+    for (const QString& piece : acceptLanguage.value_or(QString()).split(QLatin1Char(','))) {
+        const QString tag = primaryTag(piece.trimmed().section(QLatin1Char(';'), 0, 0));
+        if (supported.contains(tag))
+            return tag;
+    }
+    return QStringLiteral("en");
+}
+
+QString DesktopOAuthLoopback::successHtml(const QString& lang) {
+    QString attribute;
+    for (const QChar c : lang) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            attribute += c;
+    }
+    const PageText& text = pageText(lang);
+    return QStringLiteral("<!DOCTYPE html>\n"
+                          "<html lang=\"%1\">\n"
+                          "<head>\n"
+                          "<meta charset=\"utf-8\">\n"
+                          "<title>Varno</title>\n"
+                          "<style>\n"
+                          "body { font-family: \"Segoe UI\", sans-serif; text-align: center; padding: 48px; "
+                          "color: #111827; background: #f4f5f7; }\n"
+                          "h1 { font-size: 18px; margin: 0 0 8px; }\n"
+                          "p { color: #6b7280; margin: 0; }\n"
+                          "#fallback { display: none; margin-top: 16px; }\n"
+                          "</style>\n"
+                          "</head>\n"
+                          "<body>\n"
+                          "<h1>%2</h1>\n"
+                          "<p id=\"fallback\">%3</p>\n"
+                          "<script>\n"
+                          "window.addEventListener('load', function () {\n"
+                          "  function attemptClose() {\n"
+                          "    try { window.close(); } catch (e) {}\n"
+                          "    try { window.open('', '_self'); window.close(); } catch (e) {}\n"
+                          "  }\n"
+                          "  attemptClose();\n"
+                          "  setTimeout(attemptClose, 250);\n"
+                          "  setTimeout(function () {\n"
+                          "    var fallback = document.getElementById('fallback');\n"
+                          "    if (fallback) fallback.style.display = 'block';\n"
+                          "  }, 700);\n"
+                          "});\n"
+                          "</script>\n"
+                          "</body>\n"
+                          "</html>\n")
+        .arg(attribute, QString::fromUtf8(text.title).toHtmlEscaped(),
+             QString::fromUtf8(text.body).toHtmlEscaped());
+}
