@@ -74,6 +74,11 @@ public:
         opened << url;
         co_return true;
     }
+    QStringList openedFolders;
+    QCoro::Task<bool> openFolder(QString path) override {
+        openedFolders << path;
+        co_return true;
+    }
 };
 
 class FakeConnectivityMonitor final : public ConnectivityMonitor {
