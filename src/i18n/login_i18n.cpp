@@ -98,6 +98,15 @@ const KeyMap& english() {
         {u"win_maximize", u"Maximize"},
         {u"win_restore", u"Restore"},
         {u"win_close", u"Close"},
+        {u"find_placeholder", u"Find in page"},
+        {u"find_of", u"of"},
+        {u"find_none", u"No matches"},
+        {u"find_next", u"Next"},
+        {u"find_previous", u"Previous"},
+        {u"find_close", u"Close"},
+        {u"download_done", u"“{name}” downloaded"},
+        {u"download_failed", u"“{name}” could not be downloaded"},
+        {u"download_show", u"Show in folder"},
     });
     return map;
 }
@@ -179,12 +188,21 @@ const KeyMap& french() {
         {u"win_maximize", u"Agrandir"},
         {u"win_restore", u"Restaurer"},
         {u"win_close", u"Fermer"},
+        {u"find_placeholder", u"Rechercher dans la page"},
+        {u"find_of", u"sur"},
+        {u"find_none", u"Aucun résultat"},
+        {u"find_next", u"Suivant"},
+        {u"find_previous", u"Précédent"},
+        {u"find_close", u"Fermer"},
+        {u"download_done", u"« {name} » téléchargé"},
+        {u"download_failed", u"Impossible de télécharger « {name} »"},
+        {u"download_show", u"Afficher dans le dossier"},
     });
     return map;
 }
 
-// The seven other languages carry the sign-in, window chrome and caption texts only;
-// everything else falls back to English.
+// The seven other languages carry the sign-in, window chrome, caption and web view
+// texts only; everything else falls back to English.
 const QHash<QString, KeyMap>& table() {
     static const QHash<QString, KeyMap> languages{
         {QStringLiteral("en"), english()},
@@ -231,6 +249,15 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maximizar"},
                                    {u"win_restore", u"Restaurar"},
                                    {u"win_close", u"Cerrar"},
+                                   {u"find_placeholder", u"Buscar en la página"},
+                                   {u"find_of", u"de"},
+                                   {u"find_none", u"Sin resultados"},
+                                   {u"find_next", u"Siguiente"},
+                                   {u"find_previous", u"Anterior"},
+                                   {u"find_close", u"Cerrar"},
+                                   {u"download_done", u"«{name}» descargado"},
+                                   {u"download_failed", u"No se pudo descargar «{name}»"},
+                                   {u"download_show", u"Mostrar en la carpeta"},
                                })},
         {QStringLiteral("de"), toMap({
                                    {u"tagline", u"Deine intelligente Agenda"},
@@ -274,6 +301,15 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maximieren"},
                                    {u"win_restore", u"Wiederherstellen"},
                                    {u"win_close", u"Schließen"},
+                                   {u"find_placeholder", u"Auf der Seite suchen"},
+                                   {u"find_of", u"von"},
+                                   {u"find_none", u"Keine Treffer"},
+                                   {u"find_next", u"Weiter"},
+                                   {u"find_previous", u"Zurück"},
+                                   {u"find_close", u"Schließen"},
+                                   {u"download_done", u"„{name}“ heruntergeladen"},
+                                   {u"download_failed", u"„{name}“ konnte nicht heruntergeladen werden"},
+                                   {u"download_show", u"Im Ordner zeigen"},
                                })},
         {QStringLiteral("it"), toMap({
                                    {u"tagline", u"La tua agenda intelligente"},
@@ -317,6 +353,15 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Ingrandisci"},
                                    {u"win_restore", u"Ripristina"},
                                    {u"win_close", u"Chiudi"},
+                                   {u"find_placeholder", u"Cerca nella pagina"},
+                                   {u"find_of", u"di"},
+                                   {u"find_none", u"Nessun risultato"},
+                                   {u"find_next", u"Successivo"},
+                                   {u"find_previous", u"Precedente"},
+                                   {u"find_close", u"Chiudi"},
+                                   {u"download_done", u"«{name}» scaricato"},
+                                   {u"download_failed", u"Impossibile scaricare «{name}»"},
+                                   {u"download_show", u"Mostra nella cartella"},
                                })},
         {QStringLiteral("pt"), toMap({
                                    {u"tagline", u"A tua agenda inteligente"},
@@ -360,6 +405,15 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maximizar"},
                                    {u"win_restore", u"Restaurar"},
                                    {u"win_close", u"Fechar"},
+                                   {u"find_placeholder", u"Procurar na página"},
+                                   {u"find_of", u"de"},
+                                   {u"find_none", u"Sem resultados"},
+                                   {u"find_next", u"Seguinte"},
+                                   {u"find_previous", u"Anterior"},
+                                   {u"find_close", u"Fechar"},
+                                   {u"download_done", u"«{name}» transferido"},
+                                   {u"download_failed", u"Não foi possível transferir «{name}»"},
+                                   {u"download_show", u"Mostrar na pasta"},
                                })},
         {QStringLiteral("nl"), toMap({
                                    {u"tagline", u"Je slimme agenda"},
@@ -403,6 +457,15 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maximaliseren"},
                                    {u"win_restore", u"Herstellen"},
                                    {u"win_close", u"Sluiten"},
+                                   {u"find_placeholder", u"Zoeken op pagina"},
+                                   {u"find_of", u"van"},
+                                   {u"find_none", u"Geen resultaten"},
+                                   {u"find_next", u"Volgende"},
+                                   {u"find_previous", u"Vorige"},
+                                   {u"find_close", u"Sluiten"},
+                                   {u"download_done", u"‘{name}’ gedownload"},
+                                   {u"download_failed", u"‘{name}’ kon niet worden gedownload"},
+                                   {u"download_show", u"Tonen in map"},
                                })},
         {QStringLiteral("pl"), toMap({
                                    {u"tagline", u"Twój inteligentny planer"},
@@ -446,6 +509,15 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maksymalizuj"},
                                    {u"win_restore", u"Przywróć"},
                                    {u"win_close", u"Zamknij"},
+                                   {u"find_placeholder", u"Znajdź na stronie"},
+                                   {u"find_of", u"z"},
+                                   {u"find_none", u"Brak wyników"},
+                                   {u"find_next", u"Następny"},
+                                   {u"find_previous", u"Poprzedni"},
+                                   {u"find_close", u"Zamknij"},
+                                   {u"download_done", u"Pobrano „{name}”"},
+                                   {u"download_failed", u"Nie udało się pobrać „{name}”"},
+                                   {u"download_show", u"Pokaż w folderze"},
                                })},
         {QStringLiteral("da"), toMap({
                                    {u"tagline", u"Din intelligente kalender"},
@@ -489,6 +561,15 @@ const QHash<QString, KeyMap>& table() {
                                    {u"win_maximize", u"Maksimer"},
                                    {u"win_restore", u"Gendan"},
                                    {u"win_close", u"Luk"},
+                                   {u"find_placeholder", u"Søg på siden"},
+                                   {u"find_of", u"af"},
+                                   {u"find_none", u"Ingen resultater"},
+                                   {u"find_next", u"Næste"},
+                                   {u"find_previous", u"Forrige"},
+                                   {u"find_close", u"Luk"},
+                                   {u"download_done", u"“{name}” er hentet"},
+                                   {u"download_failed", u"“{name}” kunne ikke hentes"},
+                                   {u"download_show", u"Vis i mappe"},
                                })},
     };
     return languages;

@@ -15,6 +15,8 @@
 #include "services/desktop_locale_service.h"
 #include "services/offline_cache.h"
 #include "webapp/page_scripts.h"
+#include "webapp/render_recovery.h"
+#include "webapp/web_comforts.h"
 
 #include <QColor>
 #include <QTimer>
@@ -81,7 +83,17 @@ void WebAppHost::_buildWebView() {
             self->_onPageFinished(url);
     });
     view.setWebResourceErrorHandler([](const QString&) {});
+    m_comforts = new WebComforts(view, WebComforts::defaultDownloadFolder(), this);
+    connect(m_comforts, &WebComforts::pageLost, this, &WebAppHost::onPageLost);
     _bootstrapAppLoad();
+}
+
+void WebAppHost::onPageLost() {
+    // Not ready any more: the home screen's load-failed panel offers the retry.
+    _appReady = false;
+    m_bootFallback->stop();
+    if (shown())
+        Q_EMIT pageLost();
 }
 
 void WebAppHost::restartHandOff() {
@@ -248,6 +260,8 @@ QCoro::Task<> WebAppHost::_onPageFinished(QString url) {
     }
     if (self && shown() && url.contains(QStringLiteral("/app"))) {
         _appReady = true;
+        if (m_comforts)
+            m_comforts->recovery().watch(true);
         Q_EMIT ready();
         _applyFixes();
     }
@@ -306,6 +320,8 @@ QCoro::Task<> WebAppHost::_handleWebLogout() {
     _bootStarted = false;
     _openAppStarted = false;
     _appReady = false;
+    if (m_comforts)
+        m_comforts->recovery().watch(false);
     if (shown())
         Q_EMIT signedOut();
 }
