@@ -24,6 +24,10 @@ const QStringList chromeKeys{
     "chrome_version", "chrome_ok",     "win_minimize",       "win_maximize",      "win_restore",
     "win_close",
 };
+const QStringList webViewKeys{
+    "find_placeholder", "find_of",       "find_none",       "find_next",    "find_previous",
+    "find_close",       "download_done", "download_failed", "download_show",
+};
 const QStringList englishFrenchOnlyKeys{
     "privacy",           "terms",          "accept_terms",       "terms_required",     "forgot_title",
     "forgot_desc",       "forgot_submit",  "forgot_sent",        "loading_app",        "loading_onboarding",
@@ -37,10 +41,10 @@ const QStringList englishFrenchOnlyKeys{
 QSet<QString> toSet(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
 
 TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
-    const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys);
+    const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys) + toSet(webViewKeys);
     const QSet<QString> full = partial + toSet(englishFrenchOnlyKeys);
-    ASSERT_EQ(partial.size(), 41);
-    ASSERT_EQ(full.size(), 72);
+    ASSERT_EQ(partial.size(), 50);
+    ASSERT_EQ(full.size(), 81);
     for (const QString& lang : allLanguages) {
         SCOPED_TRACE(lang.toStdString());
         const bool isFull = lang == "en" || lang == "fr";
@@ -58,7 +62,8 @@ TEST(LoginI18nTest, EveryTextIsWrittenAndPlaceholdersSurviveTranslation) {
             if (key != "accept_terms") {
                 EXPECT_FALSE(text.contains('{'));
             }
-            if (key == "continue_as" || key == "chrome_version") {
+            if (key == "continue_as" || key == "chrome_version" || key == "download_done" ||
+                key == "download_failed") {
                 EXPECT_TRUE(text.contains("NAME"));
             }
         }
