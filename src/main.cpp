@@ -12,6 +12,7 @@
 #include "platform/ui/webengine_controller.h"
 
 #include <QApplication>
+#include <QNetworkProxyFactory>
 
 #include <memory>
 
@@ -34,6 +35,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varno"));
     QApplication::setOrganizationName(QStringLiteral("Varno"));
+    // The service client follows the system's proxy settings, as the web engine does.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     Adapters adapters;
     Platform& platform = Platform::instance();
