@@ -1,7 +1,7 @@
 # Spelling dictionaries for the web view, converted at build time from the system's
 # Hunspell files into the engine's format, in the qtwebengine_dictionaries folder next to
 # the client, where the engine looks for them. A language whose Hunspell files are not
-# installed is left out: it simply has no spell-check.
+# installed, or that the converter rejects, is left out: it simply has no spell-check.
 set(VARNO_HUNSPELL_DIR "/usr/share/hunspell" CACHE PATH "Folder of the Hunspell .dic/.aff files")
 set(VARNO_DICTIONARIES_DIR "${CMAKE_BINARY_DIR}/qtwebengine_dictionaries")
 
@@ -21,15 +21,16 @@ foreach(pair ${varno_dictionaries})
     continue()
   endif()
   set(bdic "${VARNO_DICTIONARIES_DIR}/${language}.bdic")
-  # The converter wants the .aff beside a .dic of the output's base name.
+  set(stamp "${CMAKE_BINARY_DIR}/dictionary-stamps/${language}.done")
   add_custom_command(
-    OUTPUT "${bdic}"
-    DEPENDS "${dic}" "${VARNO_HUNSPELL_DIR}/${source}.aff"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${VARNO_DICTIONARIES_DIR}"
-    COMMAND Qt6::qwebengine_convert_dict "${dic}" "${bdic}"
+    OUTPUT "${stamp}"
+    DEPENDS "${dic}" "${VARNO_HUNSPELL_DIR}/${source}.aff" "${CMAKE_CURRENT_LIST_DIR}/convert_dictionary.cmake"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${VARNO_DICTIONARIES_DIR}" "${CMAKE_BINARY_DIR}/dictionary-stamps"
+    COMMAND ${CMAKE_COMMAND} -DCONVERTER=$<TARGET_FILE:Qt6::qwebengine_convert_dict> "-DSOURCE=${dic}"
+            "-DOUTPUT=${bdic}" "-DSTAMP=${stamp}" -P "${CMAKE_CURRENT_LIST_DIR}/convert_dictionary.cmake"
     COMMENT "Spelling dictionary ${language}"
     VERBATIM)
-  list(APPEND varno_bdic_files "${bdic}")
+  list(APPEND varno_bdic_files "${stamp}")
 endforeach()
 
 add_custom_target(varno_dictionaries ALL DEPENDS ${varno_bdic_files})
