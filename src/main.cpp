@@ -18,6 +18,7 @@
 #include "platform/ui/webengine_controller.h"
 
 #include <QApplication>
+#include <QNetworkProxyFactory>
 
 #include <memory>
 
@@ -45,6 +46,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varno"));
     QApplication::setOrganizationName(QStringLiteral("Varno"));
+    // The service client follows the system's proxy settings, as the web engine does.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     // One client per user: a later start hands its arguments to the running one and ends,
     // before it touches the credential store or the cache boxes.

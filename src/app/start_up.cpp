@@ -3,6 +3,7 @@
 #include "app/app_commands.h"
 #include "app/varno_app.h"
 #include "app/varno_desktop_window.h"
+#include "core/ignored.h"
 #include "core/logging.h"
 #include "host/single_instance.h"
 #include "platform/desktop_notifier.h"
@@ -17,6 +18,7 @@
 #include "services/desktop_tray_service.h"
 #include "services/notification_service.h"
 #include "services/offline_cache.h"
+#include "webapp/page_permissions.h"
 #include "widgets/varno_desktop_frame.h"
 #include "widgets/varno_title_bar_menu.h"
 
@@ -95,6 +97,11 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
     co_await tolerate("offline cache", [] { return OfflineCache::init(); });
 
     co_await tolerate("reminders", [] { return NotificationService::instance().init(); });
+    // The web application's own notifications take the reminders' way to the desktop.
+    PageNotifications::setPresenter([](const QString& title, const QString& body) {
+        if (DesktopNotifier* notifier = Platform::instance().desktopNotifier)
+            ignoreFailure(notifier->show(title, body), lcWeb, "showing a notification of the page");
+    });
 
     // The session object starts signed out; the splash restores it.
     client->session = std::make_unique<AuthService>();

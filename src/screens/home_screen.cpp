@@ -101,6 +101,8 @@ HomeScreen::HomeScreen(VarnoApp& app, QWidget* parent)
     connect(m_webApp, &WebAppHost::ready, this, &HomeScreen::onAppReady);
     connect(m_webApp, &WebAppHost::nativeLoginNeeded, this, &HomeScreen::_goNativeLogin);
     connect(m_webApp, &WebAppHost::signedOut, this, &HomeScreen::_goNativeLogin);
+    // A page that went away shows the load-failed panel, as a start that never finished.
+    connect(m_webApp, &WebAppHost::pageLost, this, &HomeScreen::_onStartWatchdog);
     // The loading text follows the onboarding flag.
     connect(&app.session(), &AuthService::changed, this, &HomeScreen::_repaint);
 

@@ -17,6 +17,8 @@
 #include "services/offline_cache.h"
 #include "webapp/desktop_update_bridge.h"
 #include "webapp/page_scripts.h"
+#include "webapp/render_recovery.h"
+#include "webapp/web_comforts.h"
 
 #include <QColor>
 #include <QTimer>
@@ -84,7 +86,17 @@ void WebAppHost::_buildWebView() {
     });
     view.setWebResourceErrorHandler([](const QString&) {});
     m_update = new DesktopUpdateBridge(_controller.get(), m_shown, this);
+    m_comforts = new WebComforts(view, WebComforts::defaultDownloadFolder(), this);
+    connect(m_comforts, &WebComforts::pageLost, this, &WebAppHost::onPageLost);
     _bootstrapAppLoad();
+}
+
+void WebAppHost::onPageLost() {
+    // Not ready any more: the home screen's load-failed panel offers the retry.
+    _appReady = false;
+    m_bootFallback->stop();
+    if (shown())
+        Q_EMIT pageLost();
 }
 
 void WebAppHost::restartHandOff() {
@@ -251,6 +263,8 @@ QCoro::Task<> WebAppHost::_onPageFinished(QString url) {
     }
     if (self && shown() && url.contains(QStringLiteral("/app"))) {
         _appReady = true;
+        if (m_comforts)
+            m_comforts->recovery().watch(true);
         Q_EMIT ready();
         _applyFixes();
     }
@@ -316,6 +330,8 @@ QCoro::Task<> WebAppHost::_handleWebLogout() {
     _bootStarted = false;
     _openAppStarted = false;
     _appReady = false;
+    if (m_comforts)
+        m_comforts->recovery().watch(false);
     if (shown())
         Q_EMIT signedOut();
 }

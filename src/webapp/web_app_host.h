@@ -17,6 +17,7 @@ class AuthService;
 class DesktopUpdateBridge;
 class QTimer;
 class QWidget;
+class WebComforts;
 class WebViewController;
 
 // The web application in its web view: the view and its settings, the hand-off of the
@@ -46,6 +47,8 @@ public:
     bool openAppStarted() const { return _openAppStarted; }
     QTimer* bootFallback() const { return m_bootFallback; }
     DesktopUpdateBridge* updates() const { return m_update; }
+    // Zoom, find, downloads and the rest around the view; none before the view is built.
+    WebComforts* comforts() const { return m_comforts; }
 
     // Creates the web view with its settings in order and starts the hand-off.
     void _buildWebView();
@@ -81,9 +84,13 @@ Q_SIGNALS:
     void signedOut();
     // A shell message the host does not act on itself (e.g. "desktop-update").
     void shellMessage(const QString& message);
+    // The page's process crashed, was killed or stopped answering: the view shows nothing
+    // usable until the hand-off runs again.
+    void pageLost();
 
 private:
     bool shown() const { return m_shown(); }
+    void onPageLost();
 
     AuthService& m_session;
     std::function<bool()> m_shown;
@@ -96,4 +103,5 @@ private:
     std::optional<QDateTime> _lastResyncAt;
     QTimer* m_bootFallback;
     DesktopUpdateBridge* m_update = nullptr;
+    WebComforts* m_comforts = nullptr;
 };

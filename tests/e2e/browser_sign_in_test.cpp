@@ -53,6 +53,7 @@ public:
         browse(url);
         co_return true;
     }
+    QCoro::Task<bool> openFolder(QString) override { co_return false; }
 
 private:
     QCoro::Task<> browse(QUrl url) {

@@ -109,6 +109,32 @@ QCoro::Task<> FakeWebViewController::setCookie(QString name, QString value, QUrl
     log->cookies.push_back({name, value, origin, path});
 }
 
+QCoro::Task<WebViewController::FindResult> FakeWebViewController::findText(QString text, bool backward) {
+    auto log = m_log;
+    co_await async::sleep(std::chrono::milliseconds(0));
+    log->searches.append({text, backward});
+    co_return log->findResult && !text.isEmpty() ? log->findResult(text, backward) : FindResult{};
+}
+
+void FakeWebViewController::terminateRenderProcess() {
+    ++m_log->terminations;
+    Q_EMIT renderProcessGone();
+}
+
+QString FakeWebViewController::offerDownload(const QString& suggestedName) {
+    return m_downloads ? m_downloads({suggestedName, QUrl(QStringLiteral("http://127.0.0.1/export"))})
+                       : QString();
+}
+
+bool FakeWebViewController::askPermission(const QUrl& origin, PageFeature feature) const {
+    return m_permissions && m_permissions(origin, feature);
+}
+
+void FakeWebViewController::notify(const PageNotice& notice) const {
+    if (m_notifications)
+        m_notifications(notice);
+}
+
 void FakeWebViewController::finishPage(const QString& url) {
     m_current = url;
     if (m_pageFinished)

@@ -35,6 +35,14 @@ struct FakeWebView {
     QColor backgroundColor;
     QString userAgent;
     QStringList channels;
+    qreal zoomFactor = 1.0;
+    QString spellCheckLanguage;
+    QList<std::pair<QString, bool>> searches; // text, backward
+    int prints = 0;
+    int terminations = 0;
+
+    // What the page's search finds; nothing unless told.
+    std::function<WebViewController::FindResult(const QString& text, bool backward)> findResult;
 
     // Faults a test can script.
     std::function<bool(const QString& script)> failScript; // true: the run fails
@@ -74,6 +82,22 @@ public:
     QString currentUrl() const override { return m_current; }
     QCoro::Task<> clearCookies() override;
     QCoro::Task<> setCookie(QString name, QString value, QUrl origin, QString path) override;
+    void setZoomFactor(qreal factor) override { m_log->zoomFactor = factor; }
+    QCoro::Task<FindResult> findText(QString text, bool backward) override;
+    void printPage() override { ++m_log->prints; }
+    void setSpellCheckLanguage(QString language) override { m_log->spellCheckLanguage = language; }
+    void setDownloadDelegate(DownloadDelegate delegate) override { m_downloads = std::move(delegate); }
+    void setPermissionDelegate(PermissionDelegate delegate) override { m_permissions = std::move(delegate); }
+    void setNotificationHandler(NotificationHandler handler) override {
+        m_notifications = std::move(handler);
+    }
+    // Ends the page's process at once, as the real one does.
+    void terminateRenderProcess() override;
+
+    // The page's side of the comforts.
+    QString offerDownload(const QString& suggestedName); // the path given, empty when refused
+    bool askPermission(const QUrl& origin, PageFeature feature) const;
+    void notify(const PageNotice& notice) const;
 
     void finishPage(const QString& url);
     void postMessage(const QString& channel, const QString& message);
@@ -87,6 +111,9 @@ private:
     NavigationDelegate m_delegate;
     UrlHandler m_pageFinished;
     UrlHandler m_resourceError;
+    DownloadDelegate m_downloads;
+    PermissionDelegate m_permissions;
+    NotificationHandler m_notifications;
 };
 
 // Makes createVarnoWebViewController hand out fakes for the life of a test.

@@ -76,6 +76,11 @@ public:
         opened << url;
         co_return opens;
     }
+    QStringList openedFolders;
+    QCoro::Task<bool> openFolder(QString path) override {
+        openedFolders << path;
+        co_return true;
+    }
 };
 
 // Records every program start and answers with `outcome`.

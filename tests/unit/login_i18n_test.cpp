@@ -12,37 +12,72 @@ namespace {
 const QStringList allLanguages{"en", "fr", "es", "de", "it", "pt", "nl", "pl", "da"};
 
 const QStringList signInKeys{
-    "tagline",       "session_saved", "continue_as",  "select_another", "tab_login",   "tab_signup",
-    "continue_google", "continue_outlook", "or",      "email",          "password",    "username",
-    "email_hint",    "username_hint", "password_hint", "submit_login",  "submit_signup", "forgot",
-    "no_account",    "has_account",   "signup_link",  "login_link",     "totp_title",  "totp_label",
+    "tagline",         "session_saved",    "continue_as",
+    "select_another",  "tab_login",        "tab_signup",
+    "continue_google", "continue_outlook", "or",
+    "email",           "password",         "username",
+    "email_hint",      "username_hint",    "password_hint",
+    "submit_login",    "submit_signup",    "forgot",
+    "no_account",      "has_account",      "signup_link",
+    "login_link",      "totp_title",       "totp_label",
     "totp_hint",
 };
 const QStringList chromeKeys{
-    "chrome_menu",    "chrome_varno",  "chrome_about",       "chrome_close",      "chrome_logout",
-    "chrome_reload",  "chrome_help",   "chrome_contact",     "chrome_about_title", "chrome_about_body",
-    "chrome_version", "chrome_ok",     "win_minimize",       "win_maximize",      "win_restore",
-    "win_close",
+    "chrome_menu",        "chrome_varno",      "chrome_about",   "chrome_close",
+    "chrome_logout",      "chrome_reload",     "chrome_help",    "chrome_contact",
+    "chrome_about_title", "chrome_about_body", "chrome_version", "chrome_ok",
+    "win_minimize",       "win_maximize",      "win_restore",    "win_close",
 };
 // The way out of the browser wait when no browser opened: in every language.
 const QStringList browserCopyKeys{"browser_oauth_copy", "browser_oauth_copied"};
+const QStringList webViewKeys{
+    "find_placeholder", "find_of",       "find_none",       "find_next",     "find_previous",
+    "find_close",       "download_done", "download_failed", "download_show",
+};
 const QStringList englishFrenchOnlyKeys{
-    "privacy",           "terms",          "accept_terms",       "terms_required",     "forgot_title",
-    "forgot_desc",       "forgot_submit",  "forgot_sent",        "loading_app",        "loading_onboarding",
-    "offline",           "oauth_google",   "oauth_outlook",      "connecting_google",  "connecting_microsoft",
-    "close",             "unlock",         "update_title",       "update_body",        "update_now",
-    "update_later",      "tray_open",      "tray_quit",          "browser_oauth_title", "browser_oauth_body",
-    "browser_oauth_cancel", "browser_oauth_reopen", "browser_oauth_open_fail", "load_failed", "load_retry",
+    "privacy",
+    "terms",
+    "accept_terms",
+    "terms_required",
+    "forgot_title",
+    "forgot_desc",
+    "forgot_submit",
+    "forgot_sent",
+    "loading_app",
+    "loading_onboarding",
+    "offline",
+    "oauth_google",
+    "oauth_outlook",
+    "connecting_google",
+    "connecting_microsoft",
+    "close",
+    "unlock",
+    "update_title",
+    "update_body",
+    "update_now",
+    "update_later",
+    "tray_open",
+    "tray_quit",
+    "browser_oauth_title",
+    "browser_oauth_body",
+    "browser_oauth_cancel",
+    "browser_oauth_reopen",
+    "browser_oauth_open_fail",
+    "load_failed",
+    "load_retry",
     "session_invalid",
 };
 
-QSet<QString> toSet(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
+QSet<QString> toSet(const QStringList& list) {
+    return QSet<QString>(list.begin(), list.end());
+}
 
 TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
-    const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys) + toSet(browserCopyKeys);
+    const QSet<QString> partial =
+        toSet(signInKeys) + toSet(chromeKeys) + toSet(browserCopyKeys) + toSet(webViewKeys);
     const QSet<QString> full = partial + toSet(englishFrenchOnlyKeys);
-    ASSERT_EQ(partial.size(), 43);
-    ASSERT_EQ(full.size(), 74);
+    ASSERT_EQ(partial.size(), 52);
+    ASSERT_EQ(full.size(), 83);
     for (const QString& lang : allLanguages) {
         SCOPED_TRACE(lang.toStdString());
         const bool isFull = lang == "en" || lang == "fr";
@@ -60,7 +95,8 @@ TEST(LoginI18nTest, EveryTextIsWrittenAndPlaceholdersSurviveTranslation) {
             if (key != "accept_terms") {
                 EXPECT_FALSE(text.contains('{'));
             }
-            if (key == "continue_as" || key == "chrome_version") {
+            if (key == "continue_as" || key == "chrome_version" || key == "download_done" ||
+                key == "download_failed") {
                 EXPECT_TRUE(text.contains("NAME"));
             }
         }
@@ -88,7 +124,8 @@ TEST(LoginI18nTest, LookupFallsBackToEnglishThenToTheKey) {
         {"fr", "tab_login", "Connexion"},
         {"fr", "no_such_key", "no_such_key"},
         {"pl", "session_invalid", "Could not open your session. Sign in again."},
-        {"fr", "session_invalid", QString::fromUtf8("Impossible d’ouvrir ta session. Connecte-toi à nouveau.")},
+        {"fr", "session_invalid",
+         QString::fromUtf8("Impossible d’ouvrir ta session. Connecte-toi à nouveau.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lang) + "/" + c.key);
@@ -107,8 +144,9 @@ TEST(LoginI18nTest, NameIsFilledAndCurrentDisappears) {
 
 TEST(LoginI18nTest, TermsSentenceUsesTheLanguagesDocumentNames) {
     EXPECT_EQ(LoginI18n::acceptTermsLabel("en"), "I accept the Terms of Use and the Privacy Policy.");
-    EXPECT_EQ(LoginI18n::acceptTermsLabel("fr"),
-              QString::fromUtf8("J’accepte les Conditions d’utilisation et la Politique de confidentialité."));
+    EXPECT_EQ(
+        LoginI18n::acceptTermsLabel("fr"),
+        QString::fromUtf8("J’accepte les Conditions d’utilisation et la Politique de confidentialité."));
     EXPECT_EQ(LoginI18n::acceptTermsLabel("pl"), "I accept the Terms of Use and the Privacy Policy.");
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHttpServer>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -96,6 +97,22 @@ void registerWebRoutes(QHttpServer& server, DevState&) {
     server.route(QStringLiteral("/app"), QHttpServerRequest::Method::Get, [app] { return page(app); });
     server.route(QStringLiteral("/app/<arg>"), QHttpServerRequest::Method::Get,
                  [app](const QUrl&) { return page(app); });
+
+    // A file offered for download under the name asked for ("name"), the way the real
+    // service offers exports and attachments; any name at all, to try the client's care.
+    server.route(QStringLiteral("/api/export/file"), QHttpServerRequest::Method::Get,
+                 [](const QHttpServerRequest& request) {
+                     const QString name =
+                         request.query().queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+                     QByteArray quoted = name.toUtf8();
+                     quoted.replace('\\', "\\\\").replace('"', "\\\"");
+                     QHttpServerResponse response("text/csv; charset=utf-8",
+                                                  QByteArrayLiteral("title,day\nPlan the week,today\n"));
+                     response.setHeader("Content-Disposition", "attachment; filename=\"" + quoted +
+                                                                   "\"; filename*=UTF-8''" +
+                                                                   QUrl::toPercentEncoding(name));
+                     return response;
+                 });
 
     for (const auto& [name, type] : staticFiles) {
         const QByteArray body = resource(QString::fromLatin1(name));

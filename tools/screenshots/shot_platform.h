@@ -27,6 +27,7 @@ class NoUrlLauncher final : public UrlLauncher {
 public:
     bool canOpen(const QUrl&) const override { return false; }
     QCoro::Task<bool> open(QUrl) override { co_return false; }
+    QCoro::Task<bool> openFolder(QString) override { co_return false; }
 };
 
 class StaticConnectivity final : public ConnectivityMonitor {

@@ -7,4 +7,5 @@ class DesktopUrlLauncher final : public UrlLauncher {
 public:
     bool canOpen(const QUrl& url) const override;
     QCoro::Task<bool> open(QUrl url) override;
+    QCoro::Task<bool> openFolder(QString path) override;
 };

@@ -2,32 +2,44 @@
 
 #include "core/config.h"
 #include "core/errors.h"
+#include "platform/ui/webengine_view.h"
 #include "platform/webview_navigation.h"
 
-#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QMenu>
+#include <QLibraryInfo>
 #include <QNetworkCookie>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QWebChannel>
-#include <QWebEngineContextMenuRequest>
 #include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineNotification>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include <memory>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
 
 namespace {
 
@@ -48,6 +60,9 @@ QWebEngineProfile* profileFor(const QString& folder) {
     profile->setPersistentStoragePath(key);
     profile->setCachePath(QDir(key).filePath(QStringLiteral("Cache")));
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    profile->setNotificationPresenter([profile](std::unique_ptr<QWebEngineNotification> notification) {
+        WebEngineController::presentNotification(profile, std::move(notification));
+    });
     profiles.insert(key, profile);
     return profile;
 }
@@ -97,6 +112,48 @@ if (!connect()) {
 }
 })();
 )JS");
+}
+
+// The controllers alive, oldest first: a profile's notifications go to the newest.
+QList<QPointer<WebEngineController>>& liveControllers() {
+    static QList<QPointer<WebEngineController>> controllers;
+    return controllers;
+}
+
+// Where the engine looks for spelling dictionaries, in its own order.
+bool dictionaryInstalled(const QString& language) {
+    const QString file = language + QStringLiteral(".bdic");
+    QStringList folders;
+    if (const QString set = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH"); !set.isEmpty())
+        folders << set;
+    else
+        folders << QCoreApplication::applicationDirPath() + QStringLiteral("/qtwebengine_dictionaries")
+                << QLibraryInfo::path(QLibraryInfo::DataPath) + QStringLiteral("/qtwebengine_dictionaries");
+    for (const QString& folder : folders)
+        if (QFileInfo::exists(QDir(folder).filePath(file)))
+            return true;
+    return false;
+}
+
+std::optional<WebViewController::PageFeature> pageFeature(int feature) {
+    using F = WebViewController::PageFeature;
+    switch (QWebEnginePage::Feature(feature)) {
+    case QWebEnginePage::Notifications:
+        return F::Notifications;
+    case QWebEnginePage::Geolocation:
+        return F::Location;
+    case QWebEnginePage::MediaAudioCapture:
+        return F::Microphone;
+    case QWebEnginePage::MediaVideoCapture:
+    case QWebEnginePage::MediaAudioVideoCapture:
+        return F::Camera;
+    case QWebEnginePage::DesktopVideoCapture:
+    case QWebEnginePage::DesktopAudioVideoCapture:
+        return F::ScreenCapture;
+    case QWebEnginePage::MouseLock:
+        return F::PointerLock;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -190,46 +247,6 @@ private:
 
 namespace {
 
-// Editing and link actions only: no page source, no inspector, no saving.
-class WebView final : public QWebEngineView {
-public:
-    using QWebEngineView::QWebEngineView;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
-        if (!request || !page())
-            return;
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        const auto add = [&](QWebEnginePage::WebAction action) {
-            menu->addAction(page()->action(action));
-        };
-        if (request->isContentEditable()) {
-            add(QWebEnginePage::Undo);
-            add(QWebEnginePage::Redo);
-            menu->addSeparator();
-            add(QWebEnginePage::Cut);
-            add(QWebEnginePage::Copy);
-            add(QWebEnginePage::Paste);
-            menu->addSeparator();
-            add(QWebEnginePage::SelectAll);
-        } else if (!request->selectedText().isEmpty()) {
-            add(QWebEnginePage::Copy);
-        }
-        if (!request->linkUrl().isEmpty()) {
-            if (!menu->isEmpty())
-                menu->addSeparator();
-            add(QWebEnginePage::CopyLinkToClipboard);
-        }
-        if (menu->isEmpty()) {
-            delete menu;
-            return;
-        }
-        menu->popup(event->globalPos());
-    }
-};
-
 // The answer of one script run, or the page going away first.
 class ScriptOutcome : public QObject {
     Q_OBJECT
@@ -245,16 +262,38 @@ Q_SIGNALS:
 WebEngineController::WebEngineController(const QString& userDataFolder, QObject* parent)
     : WebViewController(parent)
     , m_profile(profileFor(userDataFolder))
-    , m_view(new WebView())
+    , m_view(new WebEngineView())
     , m_page(new WebEnginePage(m_profile, this, m_view))
     , m_channel(new QWebChannel(m_page)) {
-    m_view->setPage(m_page);
+    auto* view = static_cast<WebEngineView*>(m_view.data());
+    view->setPage(m_page);
     m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
-    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    view->onZoomWheel = [this](int steps) {
+        Q_EMIT zoomWheel(steps);
+    };
+    // The page reads nothing from the clipboard and asks for nothing on its own.
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebEngineController::onLoadFinished);
+    connect(m_page, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                onFeaturePermissionRequested(origin, int(feature));
+            });
+    connect(m_page, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(m_page, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT renderProcessGone(); });
+    connect(m_page, &QWebEnginePage::printRequested, this, &WebEngineController::printPage);
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+            &WebEngineController::onDownloadRequested);
+    liveControllers().append(this);
 }
 
 WebEngineController::~WebEngineController() {
+    liveControllers().removeAll(this);
+    liveControllers().removeAll(nullptr);
     // The view may have been deleted with the screen it was placed in; the page goes with it.
     delete m_view.data();
 }
@@ -378,7 +417,131 @@ void WebEngineController::deliverMessage(const QString& name, const QVariant& me
         handler(message.toString());
 }
 
+QWebEnginePage* WebEngineController::page() const {
+    return m_page;
+}
+
+void WebEngineController::setZoomFactor(qreal factor) {
+    m_zoomFactor = factor;
+    m_page->setZoomFactor(factor);
+}
+
+QCoro::Task<WebViewController::FindResult> WebEngineController::findText(QString text, bool backward) {
+    auto outcome = std::make_shared<ScriptOutcome>();
+    connect(m_page, &QObject::destroyed, outcome.get(), &ScriptOutcome::finished);
+    const QWebEnginePage::FindFlags flags =
+        backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags();
+    m_page->findText(text, flags, [outcome](const QWebEngineFindTextResult& result) {
+        outcome->value = QVariant::fromValue(QPoint(result.numberOfMatches(), result.activeMatch()));
+        outcome->done = true;
+        Q_EMIT outcome->finished();
+    });
+    if (!outcome->done)
+        co_await qCoro(outcome.get(), &ScriptOutcome::finished);
+    const QPoint counts = outcome->value.toPoint();
+    co_return FindResult{counts.x(), counts.y()};
+}
+
+void WebEngineController::printPage() {
+    QWebEngineView* view = m_view;
+    if (!view || m_printer)
+        return; // one print at a time
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    auto* dialog = new QPrintDialog(m_printer.get(), view);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, view = QPointer<QWebEngineView>(view)](int result) {
+        if (result == QDialog::Accepted && view) {
+            connect(
+                view, &QWebEngineView::printFinished, this, [this] { m_printer.reset(); },
+                Qt::SingleShotConnection);
+            view->print(m_printer.get());
+        } else {
+            m_printer.reset();
+        }
+    });
+    dialog->open();
+}
+
+void WebEngineController::setSpellCheckLanguage(QString language) {
+    if (language.isEmpty() || !dictionaryInstalled(language)) {
+        m_profile->setSpellCheckEnabled(false);
+        return;
+    }
+    m_profile->setSpellCheckLanguages({language});
+    m_profile->setSpellCheckEnabled(true);
+}
+
+void WebEngineController::setDownloadDelegate(DownloadDelegate delegate) {
+    m_downloadDelegate = std::move(delegate);
+}
+
+void WebEngineController::setPermissionDelegate(PermissionDelegate delegate) {
+    m_permissionDelegate = std::move(delegate);
+}
+
+void WebEngineController::setNotificationHandler(NotificationHandler handler) {
+    m_notificationHandler = std::move(handler);
+}
+
+void WebEngineController::terminateRenderProcess() {
+#ifdef Q_OS_UNIX
+    // The engine offers no way to end a renderer that stopped answering; it is our child.
+    const qint64 pid = m_page->renderProcessPid();
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
+#endif
+}
+
+void WebEngineController::presentNotification(QWebEngineProfile* profile,
+                                              std::unique_ptr<QWebEngineNotification> notification) {
+    const auto& controllers = liveControllers();
+    for (auto it = controllers.rbegin(); it != controllers.rend(); ++it) {
+        WebEngineController* controller = *it;
+        if (!controller || controller->m_profile != profile || !controller->m_notificationHandler)
+            continue;
+        notification->show();
+        controller->m_notificationHandler(
+            {notification->origin(), notification->title(), notification->message()});
+        return;
+    }
+}
+
+void WebEngineController::onDownloadRequested(QWebEngineDownloadRequest* request) {
+    // The profile is shared: each view takes its own page's downloads. One that is not
+    // accepted here is cancelled by the engine.
+    if (request->page() != m_page)
+        return;
+    if (request->isSavePageDownload() || !m_downloadDelegate || !isServiceOrigin(m_page->url())) {
+        request->cancel();
+        return;
+    }
+    const QString path = m_downloadDelegate({request->suggestedFileName(), request->url()});
+    if (path.isEmpty()) {
+        request->cancel();
+        return;
+    }
+    const QFileInfo target(path);
+    request->setDownloadDirectory(target.absolutePath());
+    request->setDownloadFileName(target.fileName());
+    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, request, path] {
+        if (request->isFinished())
+            Q_EMIT downloadFinished(path, request->state() == QWebEngineDownloadRequest::DownloadCompleted);
+    });
+    request->accept();
+}
+
+void WebEngineController::onFeaturePermissionRequested(const QUrl& origin, int feature) {
+    const std::optional<PageFeature> asked = pageFeature(feature);
+    const bool granted = asked && m_permissionDelegate && m_permissionDelegate(origin, *asked);
+    m_page->setFeaturePermission(origin, QWebEnginePage::Feature(feature),
+                                 granted ? QWebEnginePage::PermissionGrantedByUser
+                                         : QWebEnginePage::PermissionDeniedByUser);
+}
+
 void WebEngineController::onLoadFinished(bool ok) {
+    // The engine may drop the zoom on a navigation to another site.
+    if (!qFuzzyCompare(m_page->zoomFactor(), m_zoomFactor))
+        m_page->setZoomFactor(m_zoomFactor);
     const QString url = currentUrl();
     const UrlHandler handler = ok ? m_pageFinished : m_resourceError;
     if (handler)

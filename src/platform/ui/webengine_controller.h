@@ -5,7 +5,13 @@
 #include <QHash>
 #include <QPointer>
 
+#include <memory>
+
+class QPrinter;
 class QWebChannel;
+class QWebEngineDownloadRequest;
+class QWebEngineNotification;
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class WebEnginePage;
@@ -36,7 +42,17 @@ public:
     QCoro::Task<> clearCookies() override;
     QCoro::Task<> setCookie(QString name, QString value, QUrl origin, QString path) override;
 
+    void setZoomFactor(qreal factor) override;
+    QCoro::Task<FindResult> findText(QString text, bool backward) override;
+    void printPage() override;
+    void setSpellCheckLanguage(QString language) override;
+    void setDownloadDelegate(DownloadDelegate delegate) override;
+    void setPermissionDelegate(PermissionDelegate delegate) override;
+    void setNotificationHandler(NotificationHandler handler) override;
+    void terminateRenderProcess() override;
+
     QWebEngineProfile* profile() const { return m_profile; }
+    QWebEnginePage* page() const;
 
     // What the page's own navigation and new-window requests are checked against.
     NavigationDecision decide(const QUrl& url) const;
@@ -44,8 +60,14 @@ public:
     // while the main frame shows a page of the service.
     void deliverMessage(const QString& name, const QVariant& message) const;
 
+    // A notification of a page in `profile`, for the newest view on it.
+    static void presentNotification(QWebEngineProfile* profile,
+                                    std::unique_ptr<QWebEngineNotification> notification);
+
 private:
     void onLoadFinished(bool ok);
+    void onDownloadRequested(QWebEngineDownloadRequest* request);
+    void onFeaturePermissionRequested(const QUrl& origin, int feature);
 
     QWebEngineProfile* m_profile;
     QPointer<QWebEngineView> m_view;
@@ -56,4 +78,9 @@ private:
     NavigationDelegate m_delegate;
     UrlHandler m_pageFinished;
     UrlHandler m_resourceError;
+    DownloadDelegate m_downloadDelegate;
+    PermissionDelegate m_permissionDelegate;
+    NotificationHandler m_notificationHandler;
+    qreal m_zoomFactor = 1.0;
+    std::unique_ptr<QPrinter> m_printer; // while a print runs
 };

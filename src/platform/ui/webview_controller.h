@@ -23,6 +23,30 @@ public:
     using UrlHandler = std::function<void(const QString& url)>;
     using MessageHandler = std::function<void(const QString& message)>;
 
+    // Matches of a search in the page; `active` counts from 1, 0 when nothing matched.
+    struct FindResult {
+        int matches = 0;
+        int active = 0;
+    };
+    // A file the page offers for download.
+    struct DownloadOffer {
+        QString suggestedName;
+        QUrl url;
+    };
+    // The full path to save an offered file to, or empty to refuse it.
+    using DownloadDelegate = std::function<QString(const DownloadOffer& offer)>;
+    // What a page may ask the user's permission for.
+    enum class PageFeature { Notifications, Location, Microphone, Camera, ScreenCapture, PointerLock };
+    // True grants `feature` to pages of `origin`.
+    using PermissionDelegate = std::function<bool(const QUrl& origin, PageFeature feature)>;
+    // A notification a page shows through the web Notifications API.
+    struct PageNotice {
+        QUrl origin;
+        QString title;
+        QString body;
+    };
+    using NotificationHandler = std::function<void(const PageNotice& notice)>;
+
     using QObject::QObject;
 
     // The view to embed in a screen; owned by the controller.
@@ -53,4 +77,29 @@ public:
     // subdomains), secure when `origin` is https. Throws VarnoError(Script) when the
     // cookie cannot be set.
     virtual QCoro::Task<> setCookie(QString name, QString value, QUrl origin, QString path) = 0;
+
+    // Page zoom, 1.0 for 100 %; kept across the page's own navigations.
+    virtual void setZoomFactor(qreal factor) = 0;
+    // Highlights the next (or previous) match of `text`; an empty text clears the search.
+    virtual QCoro::Task<FindResult> findText(QString text, bool backward) = 0;
+    // Asks for a printer with the system's print dialog, then prints the page.
+    virtual void printPage() = 0;
+    // Spell-checks the page's text fields with the dictionary `language` ("en-US"); an
+    // empty name, or one without an installed dictionary, turns spell-checking off.
+    virtual void setSpellCheckLanguage(QString language) = 0;
+    // Without a delegate every download is refused.
+    virtual void setDownloadDelegate(DownloadDelegate delegate) = 0;
+    // Without a delegate every permission request is refused.
+    virtual void setPermissionDelegate(PermissionDelegate delegate) = 0;
+    virtual void setNotificationHandler(NotificationHandler handler) = 0;
+    // Ends the page's render process (one that stopped answering); renderProcessGone follows.
+    virtual void terminateRenderProcess() = 0;
+
+Q_SIGNALS:
+    // The process that renders the page crashed or was killed: the view shows nothing.
+    void renderProcessGone();
+    // A download the delegate placed has ended, saved at `path` or not.
+    void downloadFinished(const QString& path, bool saved);
+    // Ctrl+wheel over the page: a positive `steps` zooms in.
+    void zoomWheel(int steps);
 };

@@ -1,0 +1,99 @@
+#include "webapp/download_handler.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString fallbackName = QStringLiteral("download");
+// Room for " (999)" within the 255 bytes most file systems allow in a name.
+constexpr qsizetype maxNameBytes = 200;
+
+bool isWindowsDeviceName(const QString& base) {
+    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return device.match(base).hasMatch();
+}
+
+// Cuts `text` to at most `bytes` of UTF-8 without splitting a character.
+QString cutToBytes(const QString& text, qsizetype bytes) {
+    QString cut;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, width);
+        const qsizetype size = character.toUtf8().size();
+        if (used + size > bytes)
+            break;
+        cut += character;
+        used += size;
+        i += width;
+    }
+    return cut;
+}
+
+// "report.pdf" -> {"report", ".pdf"}; a leading dot is no extension.
+std::pair<QString, QString> splitExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot)};
+}
+
+} // namespace
+
+QString safeDownloadName(const QString& suggested) {
+    static const QRegularExpression unsafe(QStringLiteral("[/\\\\<>:\"|?*\\x00-\\x1f\\x7f]"));
+    QString name = suggested;
+    name.replace(unsafe, QStringLiteral("_"));
+    // Leading dots would hide the file (or name "." and ".."); trailing dots and blanks
+    // are dropped by some file systems.
+    static const QRegularExpression edges(QStringLiteral("^[.\\s]+|[.\\s]+$"));
+    name.remove(edges);
+    if (name.isEmpty())
+        return fallbackName;
+    auto [base, extension] = splitExtension(name);
+    if (isWindowsDeviceName(base))
+        base.prepend(QLatin1Char('_'));
+    if (extension.toUtf8().size() > maxNameBytes / 4)
+        extension.clear(); // a "suffix" that long is no real extension
+    base = cutToBytes(base, maxNameBytes - extension.toUtf8().size());
+    if (base.isEmpty())
+        base = fallbackName;
+    return base + extension;
+}
+
+QString uniqueDownloadPath(const QString& folder, const QString& suggested, const QSet<QString>& taken) {
+    const QDir dir(folder);
+    const QString name = safeDownloadName(suggested);
+    const auto [base, extension] = splitExtension(name);
+    QString path = dir.filePath(name);
+    for (int n = 1; QFileInfo::exists(path) || taken.contains(path); ++n)
+        path = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(extension));
+    return path;
+}
+
+DownloadHandler::DownloadHandler(WebViewController& view, QString folder, QObject* parent)
+    : QObject(parent)
+    , m_folder(QDir::cleanPath(folder)) {
+    QPointer<DownloadHandler> self(this);
+    view.setDownloadDelegate([self](const WebViewController::DownloadOffer& offer) {
+        return self ? self->place(offer) : QString();
+    });
+    connect(&view, &WebViewController::downloadFinished, this, &DownloadHandler::onFinished);
+}
+
+QString DownloadHandler::place(const WebViewController::DownloadOffer& offer) {
+    if (m_folder.isEmpty() || !QDir().mkpath(m_folder))
+        return QString();
+    const QString path = uniqueDownloadPath(m_folder, offer.suggestedName, m_inProgress);
+    m_inProgress.insert(path);
+    return path;
+}
+
+void DownloadHandler::onFinished(const QString& path, bool saved) {
+    if (!m_inProgress.remove(path))
+        return;
+    Q_EMIT finished(path, saved);
+}

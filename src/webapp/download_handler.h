@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/ui/webview_controller.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+// A name the page suggested for a download, made safe to create in one folder: no path
+// separators, no "..", no control or reserved characters, no device name, not hidden,
+// short enough for any file system, and "download" when nothing is left.
+QString safeDownloadName(const QString& suggested);
+// A path in `folder` for `suggested` that names no existing file nor one in `taken`:
+// "name.ext", then "name (1).ext", "name (2).ext", ...
+QString uniqueDownloadPath(const QString& folder, const QString& suggested, const QSet<QString>& taken);
+
+// Saves what the web application offers for download into one folder, never over an
+// existing file and never outside it, and tells when each file is done. Nothing saved
+// is opened or run.
+class DownloadHandler : public QObject {
+    Q_OBJECT
+public:
+    DownloadHandler(WebViewController& view, QString folder, QObject* parent = nullptr);
+
+    QString folder() const { return m_folder; }
+    // Where `offer` goes; empty (refused) when the folder cannot be made.
+    QString place(const WebViewController::DownloadOffer& offer);
+
+Q_SIGNALS:
+    void finished(const QString& path, bool saved);
+
+private:
+    void onFinished(const QString& path, bool saved);
+
+    QString m_folder;
+    QSet<QString> m_inProgress; // paths given out whose files may not exist yet
+};

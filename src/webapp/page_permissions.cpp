@@ -1,0 +1,27 @@
+#include "webapp/page_permissions.h"
+
+#include "platform/webview_navigation.h"
+
+namespace {
+
+PageNotifications::Presenter& presenter() {
+    static PageNotifications::Presenter slot;
+    return slot;
+}
+
+} // namespace
+
+bool allowPageFeature(const QUrl& origin, WebViewController::PageFeature feature) {
+    return feature == WebViewController::PageFeature::Notifications && isServiceOrigin(origin);
+}
+
+void PageNotifications::setPresenter(Presenter value) {
+    presenter() = std::move(value);
+}
+
+bool PageNotifications::present(const WebViewController::PageNotice& notice) {
+    if (!isServiceOrigin(notice.origin) || !presenter())
+        return false;
+    presenter()(notice.title, notice.body);
+    return true;
+}

@@ -1,0 +1,82 @@
+#include "webapp/render_recovery.h"
+
+#include "core/ignored.h"
+#include "core/logging.h"
+#include "platform/ui/webview_controller.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
+
+RenderRecovery::RenderRecovery(WebViewController& view, QObject* parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_heartbeat(new QTimer(this))
+    , m_deadline(new QTimer(this)) {
+    m_heartbeat->setObjectName(QStringLiteral("renderHeartbeat"));
+    m_heartbeat->setInterval(heartbeatInterval);
+    m_deadline->setObjectName(QStringLiteral("renderDeadline"));
+    m_deadline->setSingleShot(true);
+    m_deadline->setInterval(answerDeadline);
+    m_deadline->setTimerType(Qt::PreciseTimer);
+    connect(m_heartbeat, &QTimer::timeout, this, &RenderRecovery::_ping);
+    connect(m_deadline, &QTimer::timeout, this, &RenderRecovery::_onDeadline);
+    connect(&view, &WebViewController::renderProcessGone, this, [this] {
+        if (std::exchange(m_ended, false))
+            return; // the end of a process this object ended, already reported
+        declareLost();
+    });
+}
+
+void RenderRecovery::watch(bool on) {
+    if (on)
+        m_ended = false;
+    m_awaiting = false;
+    ++m_ping;
+    m_deadline->stop();
+    if (on)
+        m_heartbeat->start();
+    else
+        m_heartbeat->stop();
+}
+
+bool RenderRecovery::watching() const {
+    return m_heartbeat->isActive();
+}
+
+void RenderRecovery::_ping() {
+    if (m_awaiting)
+        return; // the deadline of the ping in flight decides
+    m_awaiting = true;
+    m_deadline->start();
+    askPage(++m_ping);
+}
+
+QCoro::Task<> RenderRecovery::askPage(quint64 ping) {
+    QPointer<RenderRecovery> self(this);
+    QPointer<WebViewController> view(&m_view);
+    try {
+        co_await view->runJavaScriptReturningResult(QStringLiteral("1"));
+    } catch (...) {
+        logIgnored(lcWeb, "asking the page for signs of life"); // a gone page is reported on its own
+    }
+    if (!self || ping != m_ping)
+        co_return;
+    m_awaiting = false;
+    m_deadline->stop();
+}
+
+void RenderRecovery::_onDeadline() {
+    if (!m_awaiting)
+        return;
+    m_ended = true;
+    m_view.terminateRenderProcess();
+    declareLost();
+}
+
+void RenderRecovery::declareLost() {
+    // A crash while nothing is watched (during a load) counts too.
+    watch(false);
+    Q_EMIT lost();
+}

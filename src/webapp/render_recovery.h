@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <chrono>
+
+class QTimer;
+class WebViewController;
+
+// Notices that the page is gone: its render process crashed or was killed, or, while the
+// application is shown, the page left a trivial script unanswered for 30 s (then its
+// process is ended, so that the next load gets a fresh one).
+class RenderRecovery : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto heartbeatInterval = std::chrono::seconds(10);
+    static constexpr auto answerDeadline = std::chrono::seconds(30);
+
+    explicit RenderRecovery(WebViewController& view, QObject* parent = nullptr);
+
+    // Asks the page for signs of life while `on` (the application is shown).
+    void watch(bool on);
+    bool watching() const;
+
+    // The steps the timers fire; for tests.
+    void _ping();
+    void _onDeadline();
+    QTimer* heartbeat() const { return m_heartbeat; }
+    QTimer* deadline() const { return m_deadline; }
+
+Q_SIGNALS:
+    // Once per loss: the view shows nothing usable until a new load.
+    void lost();
+
+private:
+    QCoro::Task<> askPage(quint64 ping);
+    void declareLost();
+
+    WebViewController& m_view;
+    QTimer* m_heartbeat;
+    QTimer* m_deadline;
+    quint64 m_ping = 0; // the ping awaited; an answer to an older one is late
+    bool m_awaiting = false;
+    bool m_ended = false; // this object ended the process; its end is no news
+};

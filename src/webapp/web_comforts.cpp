@@ -1,0 +1,99 @@
+#include "webapp/web_comforts.h"
+
+#include "app/app_commands.h"
+#include "platform/ui/webview_controller.h"
+#include "services/desktop_locale_service.h"
+#include "webapp/download_bar.h"
+#include "webapp/download_handler.h"
+#include "webapp/find_bar.h"
+#include "webapp/page_permissions.h"
+#include "webapp/render_recovery.h"
+#include "webapp/zoom_controller.h"
+
+#include <QHash>
+#include <QKeySequence>
+#include <QPointer>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <initializer_list>
+
+namespace {
+
+QCoro::Task<WebViewController::FindResult> findIn(QPointer<WebViewController> view, QString text,
+                                                  bool backward) {
+    if (!view)
+        co_return WebViewController::FindResult{};
+    co_return co_await view->findText(std::move(text), backward);
+}
+
+} // namespace
+
+QString spellCheckDictionary(const QString& uiLanguage) {
+    static const QHash<QString, QString> dictionaries{
+        {QStringLiteral("en"), QStringLiteral("en-US")}, {QStringLiteral("fr"), QStringLiteral("fr-FR")},
+        {QStringLiteral("es"), QStringLiteral("es-ES")}, {QStringLiteral("de"), QStringLiteral("de-DE")},
+        {QStringLiteral("it"), QStringLiteral("it-IT")}, {QStringLiteral("pt"), QStringLiteral("pt-PT")},
+        {QStringLiteral("nl"), QStringLiteral("nl-NL")}, {QStringLiteral("pl"), QStringLiteral("pl-PL")},
+        {QStringLiteral("da"), QStringLiteral("da-DK")},
+    };
+    return dictionaries.value(uiLanguage);
+}
+
+WebComforts::WebComforts(WebViewController& view, QString downloadFolder, QObject* parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_zoom(new ZoomController(view, this))
+    , m_findBar(
+          new FindBar([view = QPointer<WebViewController>(&view)](
+                          QString text, bool backward) { return findIn(view, std::move(text), backward); },
+                      view.widget()))
+    , m_downloads(new DownloadHandler(view, std::move(downloadFolder), this))
+    , m_downloadBar(new DownloadBar(view.widget()))
+    , m_recovery(new RenderRecovery(view, this)) {
+    view.setSpellCheckLanguage(spellCheckDictionary(DesktopLocaleService::current()));
+    view.setPermissionDelegate(&allowPageFeature);
+    view.setNotificationHandler(
+        [](const WebViewController::PageNotice& notice) { PageNotifications::present(notice); });
+    connect(m_downloads, &DownloadHandler::finished, m_downloadBar, &DownloadBar::showResult);
+    connect(m_recovery, &RenderRecovery::lost, this, [this] {
+        m_findBar->dismiss();
+        Q_EMIT pageLost();
+    });
+    addShortcuts(view.widget());
+}
+
+QString WebComforts::defaultDownloadFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+}
+
+void WebComforts::addShortcuts(QWidget* over) {
+    // Window-wide while the view is shown, wherever the focus is in the window.
+    const auto on = [this, over](std::initializer_list<QKeySequence> keys, auto action) {
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, over);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, action);
+        }
+    };
+    on({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))},
+       [this] { m_zoom->zoomIn(); });
+    on({QKeySequence(QStringLiteral("Ctrl+-"))}, [this] { m_zoom->zoomOut(); });
+    on({QKeySequence(QStringLiteral("Ctrl+0"))}, [this] { m_zoom->reset(); });
+    on({QKeySequence(QKeySequence::Find)}, [this] { m_findBar->open(); });
+    on({QKeySequence(Qt::Key_F3)}, [this] {
+        if (m_findBar->isVisible())
+            m_findBar->findNext();
+        else
+            m_findBar->open();
+    });
+    on({QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] {
+        if (m_findBar->isVisible())
+            m_findBar->findPrevious();
+    });
+    // The same reload as the title-bar menu's: nothing before the application is ready.
+    on({QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence(Qt::Key_F5)},
+       [] { AppCommands::instance().reload(); });
+    on({QKeySequence(QKeySequence::Print)}, [this] { m_view.printPage(); });
+}
