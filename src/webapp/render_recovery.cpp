@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <utility>
-
 RenderRecovery::RenderRecovery(WebViewController& view, QObject* parent)
     : QObject(parent)
     , m_view(view)
@@ -22,16 +20,10 @@ RenderRecovery::RenderRecovery(WebViewController& view, QObject* parent)
     m_deadline->setTimerType(Qt::PreciseTimer);
     connect(m_heartbeat, &QTimer::timeout, this, &RenderRecovery::_ping);
     connect(m_deadline, &QTimer::timeout, this, &RenderRecovery::_onDeadline);
-    connect(&view, &WebViewController::renderProcessGone, this, [this] {
-        if (std::exchange(m_ended, false))
-            return; // the end of a process this object ended, already reported
-        declareLost();
-    });
+    connect(&view, &WebViewController::renderProcessGone, this, &RenderRecovery::declareLost);
 }
 
 void RenderRecovery::watch(bool on) {
-    if (on)
-        m_ended = false;
     m_awaiting = false;
     ++m_ping;
     m_deadline->stop();
@@ -70,9 +62,11 @@ QCoro::Task<> RenderRecovery::askPage(quint64 ping) {
 void RenderRecovery::_onDeadline() {
     if (!m_awaiting)
         return;
-    m_ended = true;
-    m_view.terminateRenderProcess();
-    declareLost();
+    watch(false);
+    // The loss is told once the engine reports the process's end: a retry before that
+    // would go to the dying process.
+    if (!m_view.terminateRenderProcess())
+        declareLost();
 }
 
 void RenderRecovery::declareLost() {

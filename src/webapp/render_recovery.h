@@ -42,5 +42,4 @@ private:
     QTimer* m_deadline;
     quint64 m_ping = 0; // the ping awaited; an answer to an older one is late
     bool m_awaiting = false;
-    bool m_ended = false; // this object ended the process; its end is no news
 };

@@ -116,9 +116,10 @@ QCoro::Task<WebViewController::FindResult> FakeWebViewController::findText(QStri
     co_return log->findResult && !text.isEmpty() ? log->findResult(text, backward) : FindResult{};
 }
 
-void FakeWebViewController::terminateRenderProcess() {
+bool FakeWebViewController::terminateRenderProcess() {
     ++m_log->terminations;
     Q_EMIT renderProcessGone();
+    return true;
 }
 
 QString FakeWebViewController::offerDownload(const QString& suggestedName) {

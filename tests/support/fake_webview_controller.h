@@ -92,7 +92,7 @@ public:
         m_notifications = std::move(handler);
     }
     // Ends the page's process at once, as the real one does.
-    void terminateRenderProcess() override;
+    bool terminateRenderProcess() override;
 
     // The page's side of the comforts.
     QString offerDownload(const QString& suggestedName); // the path given, empty when refused

@@ -210,8 +210,8 @@ TEST_F(ComfortsOnHome, APageThatStopsAnsweringIsEndedOnceAndShowsThePanel) {
     recovery._onDeadline();
     EXPECT_EQ(lost.size(), 0);
 
-    // No answer before the deadline: the process is ended and the loss told once, though
-    // the process's end is reported too and the late answer still arrives.
+    // No answer before the deadline: the process is ended, its end is the one loss told,
+    // and the late answer changes nothing.
     recovery._ping();
     recovery._onDeadline();
     spin(std::chrono::milliseconds(50));

@@ -483,12 +483,13 @@ void WebEngineController::setNotificationHandler(NotificationHandler handler) {
     m_notificationHandler = std::move(handler);
 }
 
-void WebEngineController::terminateRenderProcess() {
+bool WebEngineController::terminateRenderProcess() {
 #ifdef Q_OS_UNIX
     // The engine offers no way to end a renderer that stopped answering; it is our child.
     const qint64 pid = m_page->renderProcessPid();
-    if (pid > 0)
-        ::kill(pid_t(pid), SIGKILL);
+    return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+#else
+    return false;
 #endif
 }
 

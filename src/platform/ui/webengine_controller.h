@@ -49,7 +49,7 @@ public:
     void setDownloadDelegate(DownloadDelegate delegate) override;
     void setPermissionDelegate(PermissionDelegate delegate) override;
     void setNotificationHandler(NotificationHandler handler) override;
-    void terminateRenderProcess() override;
+    bool terminateRenderProcess() override;
 
     QWebEngineProfile* profile() const { return m_profile; }
     QWebEnginePage* page() const;

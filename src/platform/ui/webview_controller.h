@@ -92,8 +92,9 @@ public:
     // Without a delegate every permission request is refused.
     virtual void setPermissionDelegate(PermissionDelegate delegate) = 0;
     virtual void setNotificationHandler(NotificationHandler handler) = 0;
-    // Ends the page's render process (one that stopped answering); renderProcessGone follows.
-    virtual void terminateRenderProcess() = 0;
+    // Ends the page's render process (one that stopped answering); renderProcessGone
+    // follows. False when there was no process to end.
+    virtual bool terminateRenderProcess() = 0;
 
 Q_SIGNALS:
     // The process that renders the page crashed or was killed: the view shows nothing.
