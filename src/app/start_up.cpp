@@ -1,7 +1,9 @@
 #include "app/start_up.h"
 
+#include "app/startup_frames.h"
 #include "app/varno_app.h"
 #include "core/logging.h"
+#include "core/startup_trace.h"
 #include "platform/ui/varno_webview.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -34,6 +36,7 @@ QCoro::Task<> setUpWindow(RunningClient* client) {
     co_await DesktopChromeTheme::instance().syncNativeCaption();
     client->window.show();
     client->window.activateWindow();
+    startuptrace::mark("window shown");
 }
 
 } // namespace
@@ -64,6 +67,7 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
     client->session = std::make_unique<AuthService>();
     client->root = std::make_unique<VarnoApp>(*client->session, &client->window);
     client->root->start();
+    traceScreenFrames(*client->root);
 }
 
 } // namespace startup
