@@ -16,6 +16,8 @@ class WebViewController;
 // The registry does not own them; a facility that is not wired is simply absent.
 struct Platform {
     using WebViewFactory = std::function<std::unique_ptr<WebViewController>(const QString& userDataFolder)>;
+    // Starts the web engine for a folder ahead of the first view on it.
+    using WebViewWarmUp = std::function<void(const QString& userDataFolder)>;
 
     CredentialStore* credentials = nullptr;
     Preferences* preferences = nullptr;
@@ -23,6 +25,7 @@ struct Platform {
     UrlLauncher* urlLauncher = nullptr;
     CaptionAppearance* caption = nullptr;
     WebViewFactory webViews;
+    WebViewWarmUp warmWebViews;
 
     static Platform& instance();
 };
