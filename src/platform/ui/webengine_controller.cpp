@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/startup_trace.h"
+#include "platform/ui/webengine_rendering.h"
 #include "platform/webview_navigation.h"
 
 #include <QApplication>
@@ -46,10 +47,13 @@ QWebEngineProfile* profileFor(const QString& folder) {
         QStringLiteral("varno-") +
         QString::fromLatin1(
             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    if (profiles.isEmpty())
+        webengine::engineStarting();
     auto* profile = new QWebEngineProfile(storageName, QCoreApplication::instance());
     profile->setPersistentStoragePath(key);
     profile->setCachePath(QDir(key).filePath(QStringLiteral("Cache")));
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    webengine::engineStarted();
     profiles.insert(key, profile);
     return profile;
 }
