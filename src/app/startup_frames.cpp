@@ -10,13 +10,13 @@
 
 namespace {
 
-// Marks the first paint of a screen or of any widget in it (a screen covered by its
+// Waits for the first paint of a screen or of any widget in it (a screen covered by its
 // children gets no paint of its own), then goes.
 class FirstFrame final : public QObject {
 public:
-    FirstFrame(QWidget* screen, const char* moment)
+    FirstFrame(QWidget* screen, std::function<void()> then)
         : QObject(screen)
-        , m_moment(moment) {
+        , m_then(std::move(then)) {
         screen->installEventFilter(this);
         for (QWidget* child : screen->findChildren<QWidget*>())
             child->installEventFilter(this);
@@ -24,25 +24,29 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !m_marked) {
-            m_marked = true;
-            startuptrace::mark(m_moment);
+        if (event->type() == QEvent::Paint && m_then) {
+            const std::function<void()> then = std::move(m_then);
+            m_then = nullptr;
             deleteLater(); // the filters go with it
+            then();
         }
         return false;
     }
 
 private:
-    const char* m_moment;
-    bool m_marked = false;
+    std::function<void()> m_then;
 };
 
 void watchFirstFrame(QWidget* screen, const char* moment) {
-    if (screen)
-        new FirstFrame(screen, moment);
+    afterFirstFrame(screen, [moment] { startuptrace::mark(moment); });
 }
 
 } // namespace
+
+void afterFirstFrame(QWidget* screen, std::function<void()> then) {
+    if (screen && then)
+        new FirstFrame(screen, std::move(then));
+}
 
 void traceScreenFrames(VarnoApp& root) {
     if (!lcStartup().isDebugEnabled())

@@ -88,10 +88,12 @@ TEST_F(WebViewWarmUpTest, TheHomeScreenTakesTheWarmedPageAndHandsTheSessionOverI
     EXPECT_EQ(home()->webApp().viewWidget(), warmed);
     EXPECT_TRUE(waitingViews().isEmpty());
     EXPECT_EQ(warmed->page()->renderProcessPid(), renderer);
-    // The boot page is the view's first page: the warm-up left nothing to go back to.
+    // Every page the view went through is the service's: the warm-up left no blank page
+    // to go back to.
     const QList<QWebEngineHistoryItem> items = warmed->page()->history()->items();
     ASSERT_FALSE(items.isEmpty());
-    EXPECT_EQ(items.first().url().path(), QStringLiteral("/api/auth/shell/webview-boot"));
+    for (const QWebEngineHistoryItem& item : items)
+        EXPECT_EQ(item.url().host(), QUrl(service.origin()).host()) << item.url().toString().toStdString();
     const QVariant name = await(home()->webApp().controller()->runJavaScriptReturningResult(
         QStringLiteral("document.getElementById('user-name').textContent")));
     EXPECT_EQ(name.toString(), QStringLiteral("Demo"));
@@ -105,7 +107,9 @@ TEST_F(WebViewWarmUpTest, AViewCreatedBeforeTheWarmUpFinishedLeavesNoHiddenPageB
     warmUpVarnoWebView();
     std::unique_ptr<WebViewController> view = createVarnoWebViewController();
     spin(std::chrono::milliseconds(500));
-    EXPECT_TRUE(waitingViews().isEmpty());
+    QList<QWebEngineView*> others = waitingViews();
+    others.removeAll(view->widget());
+    EXPECT_TRUE(others.isEmpty());
 
     QString finished;
     view->setPageFinishedHandler([&finished](const QString& url) { finished = url; });

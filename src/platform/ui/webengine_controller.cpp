@@ -2,7 +2,6 @@
 
 #include "core/config.h"
 #include "core/errors.h"
-#include "core/startup_trace.h"
 #include "platform/ui/webengine_rendering.h"
 #include "platform/webview_navigation.h"
 
@@ -256,7 +255,7 @@ Q_SIGNALS:
 struct WarmView {
     QPointer<QWebEngineView> view;
     QPointer<WebEnginePage> page;
-    QMetaObject::Connection started, quitting;
+    QMetaObject::Connection quitting;
 };
 
 QHash<QString, WarmView>& warmViews() {
@@ -275,7 +274,6 @@ WarmView newView(QWebEngineProfile* profile, WebEngineController* owner) {
 // The warmed view of `folder`, given to its first controller; a new one for the others.
 WarmView takeView(const QString& folder, QWebEngineProfile* profile, WebEngineController* owner) {
     const WarmView warm = warmViews().take(QDir::cleanPath(folder));
-    QObject::disconnect(warm.started);
     QObject::disconnect(warm.quitting);
     if (!warm.view || !warm.page)
         return newView(profile, owner);
@@ -300,11 +298,6 @@ void WebEngineController::warmUp(const QString& userDataFolder) {
             if (!warmViews().contains(key))
                 return; // a controller came first
             WarmView warm = newView(profile, nullptr);
-            warm.started =
-                QObject::connect(warm.page, &QWebEnginePage::renderProcessPidChanged, [](qint64 pid) {
-                    if (pid != 0)
-                        startuptrace::mark("web engine warm");
-                });
             // A page still waiting when the client quits goes before its profile does.
             warm.quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit,
                                              [view = warm.view] { delete view.data(); });
