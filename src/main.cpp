@@ -10,6 +10,7 @@
 #include "platform/qt/settings_preferences.h"
 #include "platform/ui/desktop_url_launcher.h"
 #include "platform/ui/webengine_controller.h"
+#include "platform/ui/webengine_rendering.h"
 
 #include <QApplication>
 
@@ -30,7 +31,9 @@ struct Adapters {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Chosen before the application exists: drawing in software needs no shared OpenGL context.
+    if (!webengine::prepareRendering())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varno"));
     QApplication::setOrganizationName(QStringLiteral("Varno"));
@@ -46,6 +49,9 @@ int main(int argc, char* argv[]) {
 #endif
     platform.webViews = [](const QString& userDataFolder) -> std::unique_ptr<WebViewController> {
         return std::make_unique<WebEngineController>(userDataFolder);
+    };
+    platform.warmWebViews = [](const QString& userDataFolder) {
+        WebEngineController::warmUp(userDataFolder);
     };
 
     RunningClient client;
