@@ -16,6 +16,7 @@
 #include "platform/qt/settings_preferences.h"
 #include "platform/ui/desktop_url_launcher.h"
 #include "platform/ui/webengine_controller.h"
+#include "platform/ui/webengine_rendering.h"
 
 #include <QApplication>
 #include <QNetworkProxyFactory>
@@ -42,7 +43,9 @@ struct Adapters {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Chosen before the application exists: drawing in software needs no shared OpenGL context.
+    if (!webengine::prepareRendering())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varno"));
     QApplication::setOrganizationName(QStringLiteral("Varno"));
@@ -71,6 +74,9 @@ int main(int argc, char* argv[]) {
     platform.installerRunner = &adapters.installer;
     platform.webViews = [](const QString& userDataFolder) -> std::unique_ptr<WebViewController> {
         return std::make_unique<WebEngineController>(userDataFolder);
+    };
+    platform.warmWebViews = [](const QString& userDataFolder) {
+        WebEngineController::warmUp(userDataFolder);
     };
 
     RunningClient client;

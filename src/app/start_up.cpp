@@ -5,6 +5,7 @@
 #include "app/varno_desktop_window.h"
 #include "core/ignored.h"
 #include "core/logging.h"
+#include "core/startup_trace.h"
 #include "host/single_instance.h"
 #include "platform/desktop_notifier.h"
 #include "platform/platform.h"
@@ -59,6 +60,7 @@ QCoro::Task<> setUpWindow(RunningClient* client) {
     client->chromeHost.install();
     client->titleBarMenuHost.install();
     co_await initVarnoDesktopWindow();
+    startuptrace::mark("window shown");
     takeWindowCommands(&client->window);
     AppCommands::installMenuChannel();
 }

@@ -22,6 +22,8 @@ class ProcessStarter;
 // The registry does not own them; a facility that is not wired is simply absent.
 struct Platform {
     using WebViewFactory = std::function<std::unique_ptr<WebViewController>(const QString& userDataFolder)>;
+    // Starts the web engine for a folder ahead of the first view on it.
+    using WebViewWarmUp = std::function<void(const QString& userDataFolder)>;
 
     CredentialStore* credentials = nullptr;
     Preferences* preferences = nullptr;
@@ -36,6 +38,7 @@ struct Platform {
     WindowManager* windowManager = nullptr;
     TrayIcon* tray = nullptr;
     ProcessStarter* processStarter = nullptr;
+    WebViewWarmUp warmWebViews;
 
     static Platform& instance();
 };

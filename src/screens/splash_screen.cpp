@@ -1,6 +1,9 @@
 #include "screens/splash_screen.h"
 
+#include "app/startup_frames.h"
 #include "core/async.h"
+#include "core/startup_trace.h"
+#include "platform/ui/varno_webview.h"
 #include "services/auth_service.h"
 #include "widgets/varno_brand_loader.h"
 
@@ -25,7 +28,12 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
     VarnoApp& root = app();
     try {
         co_await root.session().init();
+        startuptrace::mark("restore answered");
+        // The home screen comes next: the web engine starts during the pause.
+        if (root.session().isAuthenticated())
+            warmUpVarnoWebView();
         co_await async::sleep(pause);
+        startuptrace::mark("splash pause over");
         if (!alive(self) || self->_navigated)
             co_return;
         self->_navigated = true;
@@ -37,4 +45,8 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
         self->_navigated = true;
         root.replaceRoute(QStringLiteral("/login"));
     }
+    // The login screen is not held up: the engine starts once it is painted, for the
+    // sign-in to come (a no-op when the pause started it).
+    if (root.currentRoute() == QStringLiteral("/login"))
+        afterFirstFrame(root.currentScreen(), [] { warmUpVarnoWebView(); });
 }

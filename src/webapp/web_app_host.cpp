@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/ignored.h"
 #include "core/logging.h"
+#include "core/startup_trace.h"
 #include "platform/ui/varno_webview.h"
 #include "platform/ui/webview_controller.h"
 #include "platform/webview_navigation.h"
@@ -132,6 +133,7 @@ QCoro::Task<> WebAppHost::_bootstrapAppLoad() {
         co_return;
     try {
         const QUrl boot = Config::serviceUrl(bootPath);
+        startuptrace::mark("boot page requested");
         co_await view->loadRequest(boot);
     } catch (...) {
         logIgnored(lcWeb, "loading the boot page"); // the start watchdog shows the panel
@@ -263,6 +265,7 @@ QCoro::Task<> WebAppHost::_onPageFinished(QString url) {
     }
     if (self && shown() && url.contains(QStringLiteral("/app"))) {
         _appReady = true;
+        startuptrace::mark("application page ready");
         if (m_comforts)
             m_comforts->recovery().watch(true);
         Q_EMIT ready();

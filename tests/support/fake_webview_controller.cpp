@@ -167,12 +167,17 @@ FakeWebViewFactory::~FakeWebViewFactory() {
 }
 
 RealWebViews::RealWebViews()
-    : m_saved(Platform::instance().webViews) {
+    : m_saved(Platform::instance().webViews)
+    , m_savedWarmUp(Platform::instance().warmWebViews) {
     Platform::instance().webViews = [](const QString& folder) -> std::unique_ptr<WebViewController> {
         return std::make_unique<WebEngineController>(folder);
+    };
+    Platform::instance().warmWebViews = [](const QString& folder) {
+        WebEngineController::warmUp(folder);
     };
 }
 
 RealWebViews::~RealWebViews() {
     Platform::instance().webViews = m_saved;
+    Platform::instance().warmWebViews = m_savedWarmUp;
 }

@@ -133,7 +133,8 @@ private:
     std::vector<std::shared_ptr<FakeWebView>> m_views;
 };
 
-// Makes createVarnoWebViewController hand out the real web engine for the life of a test.
+// Makes createVarnoWebViewController (and warmUpVarnoWebView) use the real web engine for
+// the life of a test.
 class RealWebViews {
 public:
     RealWebViews();
@@ -143,4 +144,5 @@ public:
 
 private:
     Platform::WebViewFactory m_saved;
+    Platform::WebViewWarmUp m_savedWarmUp;
 };

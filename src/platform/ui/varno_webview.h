@@ -14,6 +14,9 @@ QString _windowsWebViewUserDataFolder(const QString& profile);
 // from the platform's web view factory; none when no factory is wired.
 std::unique_ptr<WebViewController>
 createVarnoWebViewController(const QString& profile = QStringLiteral("app"));
+// Starts the web engine for that folder ahead of the first controller on it, through the
+// platform's warm-up (nothing when none is wired). Loads nothing and touches no cookie.
+void warmUpVarnoWebView(const QString& profile = QStringLiteral("app"));
 
 // Clears the cookies and sets "qv_session" for the service host; false when the token
 // is empty or the cookie could not be set.

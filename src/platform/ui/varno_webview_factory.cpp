@@ -1,4 +1,4 @@
-// Creating web view controllers and their profile folders.
+// Creating web view controllers and their profile folders, and starting the engine early.
 
 #include "platform/ui/varno_webview.h"
 
@@ -23,4 +23,13 @@ std::unique_ptr<WebViewController> createVarnoWebViewController(const QString& p
     QDir().mkpath(folder); // the view still starts without it
     const Platform::WebViewFactory& factory = Platform::instance().webViews;
     return factory ? factory(folder) : nullptr;
+}
+
+void warmUpVarnoWebView(const QString& profile) {
+    const Platform::WebViewWarmUp& warmUp = Platform::instance().warmWebViews;
+    if (!warmUp)
+        return;
+    const QString folder = _windowsWebViewUserDataFolder(profile);
+    QDir().mkpath(folder);
+    warmUp(folder);
 }

@@ -2,9 +2,12 @@
 
 #include "core/config.h"
 #include "core/errors.h"
+#include "platform/ui/webengine_rendering.h"
 #include "platform/ui/webengine_view.h"
 #include "platform/webview_navigation.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCryptographicHash>
@@ -56,6 +59,8 @@ QWebEngineProfile* profileFor(const QString& folder) {
         QStringLiteral("varno-") +
         QString::fromLatin1(
             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    if (profiles.isEmpty())
+        webengine::engineStarting();
     auto* profile = new QWebEngineProfile(storageName, QCoreApplication::instance());
     profile->setPersistentStoragePath(key);
     profile->setCachePath(QDir(key).filePath(QStringLiteral("Cache")));
@@ -63,6 +68,7 @@ QWebEngineProfile* profileFor(const QString& folder) {
     profile->setNotificationPresenter([profile](std::unique_ptr<QWebEngineNotification> notification) {
         WebEngineController::presentNotification(profile, std::move(notification));
     });
+    webengine::engineStarted();
     profiles.insert(key, profile);
     return profile;
 }
@@ -217,6 +223,8 @@ private:
 class WebEnginePage final : public QWebEnginePage {
     Q_OBJECT
 public:
+    // A page warmed ahead of its view gets its owner when a controller takes it over;
+    // until then it goes nowhere.
     WebEnginePage(QWebEngineProfile* profile, WebEngineController* owner, QObject* parent)
         : QWebEnginePage(profile, parent)
         , m_owner(owner) {
@@ -224,6 +232,8 @@ public:
         // allowed pages open in this view, the rest were handed out by the policy. A blank
         // window waits for its first address, so it never replaces the application.
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+            if (!m_owner)
+                return;
             const QUrl url = request.requestedUrl();
             if (isBlank(url)) {
                 request.openIn(new PendingWindowPage(this->profile(), m_owner, this));
@@ -234,15 +244,17 @@ public:
         });
     }
 
+    void setOwner(WebEngineController* owner) { m_owner = owner; }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
         // Frames inside a page load as the page asks; only the page itself is policed.
-        return !isMainFrame || m_owner->decide(url) == NavigationDecision::Navigate;
+        return !isMainFrame || (m_owner && m_owner->decide(url) == NavigationDecision::Navigate);
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
 private:
-    WebEngineController* m_owner;
+    QPointer<WebEngineController> m_owner;
 };
 
 namespace {
@@ -257,16 +269,71 @@ Q_SIGNALS:
     void finished();
 };
 
+// A hidden view and page started ahead of the first controller on a folder.
+struct WarmView {
+    QPointer<QWebEngineView> view;
+    QPointer<WebEnginePage> page;
+    QMetaObject::Connection quitting;
+};
+
+QHash<QString, WarmView>& warmViews() {
+    static QHash<QString, WarmView> views;
+    return views;
+}
+
+WarmView newView(QWebEngineProfile* profile, WebEngineController* owner) {
+    WarmView made;
+    made.view = new WebEngineView();
+    made.page = new WebEnginePage(profile, owner, made.view);
+    made.view->setPage(made.page);
+    return made;
+}
+
+// The warmed view of `folder`, given to its first controller; a new one for the others.
+WarmView takeView(const QString& folder, QWebEngineProfile* profile, WebEngineController* owner) {
+    const WarmView warm = warmViews().take(QDir::cleanPath(folder));
+    QObject::disconnect(warm.quitting);
+    if (!warm.view || !warm.page)
+        return newView(profile, owner);
+    warm.page->setOwner(owner);
+    return warm;
+}
+
 } // namespace
+
+void WebEngineController::warmUp(const QString& userDataFolder) {
+    const QString key = QDir::cleanPath(userDataFolder);
+    if (warmViews().contains(key))
+        return;
+    warmViews().insert(key, WarmView());
+    // Each step on its own turn of the event loop, so that the screen shown meanwhile
+    // keeps painting between them: first the engine and the profile (the long one), then
+    // a hidden page whose renderer starts on its empty first document. Nothing is loaded
+    // and no cookie is touched.
+    QTimer::singleShot(0, qApp, [key] {
+        QWebEngineProfile* profile = profileFor(key);
+        QTimer::singleShot(0, profile, [key, profile] {
+            if (!warmViews().contains(key))
+                return; // a controller came first
+            WarmView warm = newView(profile, nullptr);
+            // A page still waiting when the client quits goes before its profile does.
+            warm.quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                                             [view = warm.view] { delete view.data(); });
+            warmViews().insert(key, warm);
+            // Asking the page for anything starts it; an empty script is the least.
+            warm.page->runJavaScript(QStringLiteral("void 0"));
+        });
+    });
+}
 
 WebEngineController::WebEngineController(const QString& userDataFolder, QObject* parent)
     : WebViewController(parent)
-    , m_profile(profileFor(userDataFolder))
-    , m_view(new WebEngineView())
-    , m_page(new WebEnginePage(m_profile, this, m_view))
-    , m_channel(new QWebChannel(m_page)) {
+    , m_profile(profileFor(userDataFolder)) {
+    const WarmView warm = takeView(userDataFolder, m_profile, this);
+    m_view = warm.view;
+    m_page = warm.page;
+    m_channel = new QWebChannel(m_page);
     auto* view = static_cast<WebEngineView*>(m_view.data());
-    view->setPage(m_page);
     m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
     view->setContextMenuPolicy(Qt::DefaultContextMenu);
     view->onZoomWheel = [this](int steps) {

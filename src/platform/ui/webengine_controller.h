@@ -54,6 +54,12 @@ public:
     QWebEngineProfile* profile() const { return m_profile; }
     QWebEnginePage* page() const;
 
+    // Starts the engine for `userDataFolder` ahead of the first view on it, over the next
+    // turns of the event loop: its profile, then a hidden page with its renderer. The
+    // first controller on that folder takes that page over, so that its first load does
+    // not pay the engine's cold start.
+    static void warmUp(const QString& userDataFolder);
+
     // What the page's own navigation and new-window requests are checked against.
     NavigationDecision decide(const QUrl& url) const;
     // A message the page posted on channel `name`; dropped unless it is a text posted
@@ -71,8 +77,8 @@ private:
 
     QWebEngineProfile* m_profile;
     QPointer<QWebEngineView> m_view;
-    WebEnginePage* m_page;
-    QWebChannel* m_channel;
+    WebEnginePage* m_page = nullptr;
+    QWebChannel* m_channel = nullptr;
     mutable bool m_deciding = false;
     QHash<QString, MessageHandler> m_messageHandlers;
     NavigationDelegate m_delegate;
