@@ -170,7 +170,9 @@ QCoro::Task<bool> SingleInstance::forward(QStringList arguments, std::chrono::mi
         if (socket.bytesAvailable() == 0) {
             if (socket.state() != QLocalSocket::ConnectedState || left() == 0ms)
                 break;
-            if (!co_await qCoro(socket).waitForReadyRead(left()))
+            // The answer's arrival, awaited as a signal; nothing by the deadline ends it.
+            const auto arrived = co_await qCoro(&socket, &QLocalSocket::readyRead, left());
+            if (!arrived)
                 break;
         }
         answer += socket.readAll();
