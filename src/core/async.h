@@ -81,4 +81,13 @@ inline QCoro::Task<> sleep(std::chrono::milliseconds duration) {
     co_await timer;
 }
 
+// Waits for `signal` of `sender`, then carries on at the next turn of the event loop,
+// outside the emission. Use it for a sender that the waiting frame owns: resumed inside
+// the emission, the frame could end, and destroy the sender, while it is still emitting
+// (and a sender that reads its own members after emitting reads freed memory).
+template <typename Sender, typename Signal> QCoro::Task<> afterSignal(Sender* sender, Signal signal) {
+    co_await qCoro(sender, signal);
+    co_await sleep(std::chrono::milliseconds(0));
+}
+
 } // namespace async

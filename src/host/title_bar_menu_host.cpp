@@ -1,5 +1,6 @@
 #include "host/title_bar_menu_host.h"
 
+#include "core/async.h"
 #include "i18n/login_i18n.h"
 #include "platform/method_channel.h"
 #include "platform/ordered_arguments.h"
@@ -79,13 +80,17 @@ TitleBarMenuHost::~TitleBarMenuHost() {
 
 void TitleBarMenuHost::install() {
     QPointer<TitleBarMenuHost> self(this);
-    MethodChannels::instance().setHandler(channelName,
-                                          [self](QString method, QVariant argument) -> QCoro::Task<QVariant> {
-                                              if (!self || method != QStringLiteral("show"))
-                                                  co_return QVariant();
-                                              co_return co_await self->show(std::move(argument));
-                                          });
+    MethodChannels::instance().setHandler(channelName, [self](QString method, QVariant argument) {
+        return handle(self, std::move(method), std::move(argument));
+    });
     m_installed = true;
+}
+
+QCoro::Task<QVariant> TitleBarMenuHost::handle(QPointer<TitleBarMenuHost> self, QString method,
+                                               QVariant argument) {
+    if (!self || method != QStringLiteral("show"))
+        co_return QVariant();
+    co_return co_await self->show(std::move(argument));
 }
 
 QCoro::Task<QVariant> TitleBarMenuHost::show(QVariant argument) {
@@ -135,7 +140,9 @@ QCoro::Task<QVariant> TitleBarMenuHost::show(QVariant argument) {
 
     const QString title = text("aboutTitle"), body = text("aboutBody");
     QPointer self(this);
-    co_await qCoro(&outcome, &MenuOutcome::done);
+    // Carried on outside the emission, so that whatever the answer sets off (the about
+    // box, a sign-out, quitting) never runs inside the outcome's own signal.
+    co_await async::afterSignal(&outcome, &MenuOutcome::done);
     const QVariant answer = outcome.answer();
     if (self && answer.toString() == QStringLiteral("varno"))
         self->showAbout(title, body);

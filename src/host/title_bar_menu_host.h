@@ -27,6 +27,7 @@ public:
     QWidget* aboutBox() const { return m_about; }
 
 private:
+    static QCoro::Task<QVariant> handle(QPointer<TitleBarMenuHost> self, QString method, QVariant argument);
     QCoro::Task<QVariant> show(QVariant argument);
     void showAbout(const QString& title, const QString& body);
 

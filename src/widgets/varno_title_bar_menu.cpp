@@ -7,6 +7,7 @@
 #include "platform/url_launcher.h"
 #include "services/desktop_locale_service.h"
 #include "widgets/delayed_tooltip.h"
+#include "widgets/language_following_label.h"
 #include "widgets/varno_theme.h"
 #include "widgets/window_actions.h"
 
@@ -198,6 +199,7 @@ VarnoTitleBarMenuButton::VarnoTitleBarMenuButton(bool dark, QColor foreground, b
         menuHoverColor(dark), [this] { _open(); }, _t(QStringLiteral("chrome_menu")), menuGlyph(foreground),
         this);
     m_toolTip = new DelayedToolTip(m_button, [] { return _t(QStringLiteral("chrome_menu")); });
+    followLanguageInAccessibleName(m_button, [] { return _t(QStringLiteral("chrome_menu")); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_button);
@@ -255,7 +257,9 @@ QCoro::Task<> VarnoTitleBarMenuButton::_open() {
     }
     if (!self || !self->isVisible())
         co_return;
-    co_await self->_runAction(answer.typeId() == QMetaType::QString ? answer.toString() : QString());
+    // Named first: GCC 12 destroys a conditional's temporary twice inside co_await.
+    const QString id = answer.typeId() == QMetaType::QString ? answer.toString() : QString();
+    co_await self->_runAction(id);
 }
 
 QCoro::Task<> VarnoTitleBarMenuButton::_runAction(QString id) {

@@ -1,5 +1,6 @@
 #include "platform/qt/keychain_credential_store.h"
 
+#include "core/async.h"
 #include "core/errors.h"
 
 #include <QCoroSignal>
@@ -26,7 +27,7 @@ KeychainCredentialStore::KeychainCredentialStore(QString service)
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await async::afterSignal(job.get(), &QKeychain::Job::finished);
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
@@ -38,7 +39,7 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await async::afterSignal(job.get(), &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError)
         fail(*job);
 }
@@ -46,7 +47,7 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
 QCoro::Task<> KeychainCredentialStore::remove(QString key) {
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await async::afterSignal(job.get(), &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         fail(*job);
 }
