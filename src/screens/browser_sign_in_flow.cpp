@@ -4,7 +4,9 @@
 #include "i18n/login_i18n.h"
 #include "screens/browser_wait_panel.h"
 #include "services/api_service.h"
+#include "core/logging.h"
 #include "services/auth_service.h"
+#include "services/browser_sign_in_attempt.h"
 #include "services/desktop_browser_launcher.h"
 #include "services/desktop_deep_link.h"
 #include "services/desktop_oauth_loopback.h"
@@ -121,6 +123,8 @@ QCoro::Task<> BrowserSignInFlow::_startDesktopBrowserOAuth(QString provider) {
     if (!shown())
         co_return;
     QPointer<BrowserSignInFlow> self(this);
+    const quint64 attempt = ++m_attempt;
+    BrowserSignInAttempt::begin();
     _pendingProvider = provider;
     _awaitingBrowser = true;
     _googleLoading = false;
@@ -141,11 +145,19 @@ QCoro::Task<> BrowserSignInFlow::_startDesktopBrowserOAuth(QString provider) {
         DesktopOAuthLoopback::stop();
         co_return;
     }
+    if (!current(attempt)) {
+        // Cancelled while the listener opened; a newer attempt replaces the listener itself.
+        if (!_awaitingBrowser)
+            DesktopOAuthLoopback::stop();
+        co_return;
+    }
     if (!shown())
         co_return;
     m_startUrl = _startUrlFor(provider, port);
-    const bool opened = co_await DesktopBrowserLauncher::openAuthUrl(m_startUrl);
-    if (!opened && self && shown())
+    std::function<bool()> stillWanted = [self, attempt] { return self && self->shown() && self->current(attempt); };
+    auto opening = DesktopBrowserLauncher::openAuthUrl(m_startUrl, std::move(stillWanted));
+    const bool opened = co_await std::move(opening);
+    if (!opened && self && shown() && current(attempt))
         setError(LoginI18n::t(m_screen.language(), QStringLiteral("browser_oauth_open_fail")));
 }
 
@@ -154,6 +166,8 @@ QCoro::Task<> BrowserSignInFlow::_reopenDesktopBrowserOAuth() {
 }
 
 void BrowserSignInFlow::_cancelDesktopBrowserOAuth() {
+    ++m_attempt;
+    BrowserSignInAttempt::end();
     _deepLinkPollTimer->stop();
     DesktopOAuthLoopback::stop();
     _awaitingBrowser = false;
@@ -181,6 +195,10 @@ QCoro::Task<> BrowserSignInFlow::_completeFromShellCode(QString code) {
     // The same code may come by both paths; the second finds the first still running.
     if (!shown() || m_screen.loading())
         co_return;
+    if (!BrowserSignInAttempt::live()) {
+        qCInfo(lcAuth) << "browser sign-in code ignored: no sign-in was started here";
+        co_return;
+    }
     QPointer<BrowserSignInFlow> self(this);
     m_screen.setLoading(true);
     try {
@@ -240,6 +258,7 @@ QCoro::Task<> BrowserSignInFlow::_completeOAuthLogin(Json result) {
     if (!self || !shown())
         co_return;
     if (applied) {
+        BrowserSignInAttempt::end();
         m_screen.signedIn();
         co_return;
     }

@@ -78,6 +78,8 @@ private:
     void _start();
     QCoro::Task<> _loginWith(QString provider, const char* failure);
     bool shown() const { return m_screen.shown && m_screen.shown(); }
+    // Still the attempt the user started last, and not cancelled.
+    bool current(quint64 attempt) const { return attempt == m_attempt && _awaitingBrowser; }
     void setError(std::optional<QString> message);
     void update();
 
@@ -89,6 +91,7 @@ private:
     bool _microsoftLoading = false;
     bool _oauthCompleting = false;
     bool m_copied = false;
+    quint64 m_attempt = 0; // bumped by every start and cancel
     QString _pendingProvider = QStringLiteral("google");
     QUrl m_startUrl;
 };

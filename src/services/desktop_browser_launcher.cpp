@@ -1,5 +1,7 @@
 #include "services/desktop_browser_launcher.h"
 
+#include "core/ignored.h"
+#include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/process_starter.h"
 #include "platform/url_launcher.h"
@@ -19,7 +21,7 @@ QStringList DesktopBrowserLauncher::openerCommand(const QUrl& url) {
 #endif
 }
 
-QCoro::Task<bool> DesktopBrowserLauncher::openAuthUrl(QUrl url) {
+QCoro::Task<bool> DesktopBrowserLauncher::openAuthUrl(QUrl url, std::function<bool()> stillWanted) {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
         (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")))
@@ -31,9 +33,12 @@ QCoro::Task<bool> DesktopBrowserLauncher::openAuthUrl(QUrl url) {
                 co_return true;
         } catch (...) {
             // The opener below is the second way.
+            logIgnored(lcApp, "the URL launcher");
         }
     }
 
+    if (stillWanted && !stillWanted())
+        co_return false;
     ProcessStarter* starter = Platform::instance().processStarter;
     if (!starter)
         co_return false;
@@ -44,6 +49,7 @@ QCoro::Task<bool> DesktopBrowserLauncher::openAuthUrl(QUrl url) {
         co_return (outcome.end == ProcessStarter::End::Exited && outcome.exitCode == 0) ||
             outcome.end == ProcessStarter::End::StillRunning;
     } catch (...) {
+        logIgnored(lcApp, "the opener program");
         co_return false;
     }
 }

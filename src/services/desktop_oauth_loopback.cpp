@@ -167,6 +167,16 @@ QCoro::Task<> DesktopOAuthLoopback::stop() {
     co_await async::sleep(0ms);
 }
 
+std::optional<quint16> DesktopOAuthLoopback::port() {
+    LoopbackServer* server = active().data();
+    if (!server)
+        return std::nullopt;
+    for (QTcpServer* listener : server->servers())
+        if (listener->isListening())
+            return listener->serverPort();
+    return std::nullopt;
+}
+
 void DesktopOAuthLoopback::setOnCode(CodeHandler handler) {
     onCode() = std::move(handler);
 }

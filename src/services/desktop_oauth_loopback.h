@@ -22,6 +22,8 @@ public:
     static QCoro::Task<std::optional<quint16>> start();
     // Closes the active listener, dropping open connections. Never throws.
     static QCoro::Task<> stop();
+    // The active listener's port; none when no listener is open.
+    static std::optional<quint16> port();
 
     // The `onCode` slot: replaced at every browser sign-in, never cleared.
     static void setOnCode(CodeHandler handler);

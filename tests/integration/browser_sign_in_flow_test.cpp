@@ -3,11 +3,13 @@
 // reopen, cancel, copy and disposal.
 
 #include "app/varno_app.h"
+#include "core/clock.h"
 #include "platform/method_channel.h"
 #include "screens/browser_sign_in_flow.h"
 #include "screens/browser_wait_panel.h"
 #include "screens/varno_screen.h"
 #include "services/auth_service.h"
+#include "services/browser_sign_in_attempt.h"
 #include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
 #include "services/desktop_oauth_loopback.h"
@@ -189,10 +191,122 @@ TEST_F(BrowserSignInFlowTest, LinksWithoutACodeDoNothing) {
     EXPECT_EQ(service.count("/api/auth/shell/exchange"), 0);
     EXPECT_TRUE(flow()->awaitingBrowser());
 
-    // A code by link completes the sign-in whether the panel is shown or not.
-    flow()->_cancelDesktopBrowserOAuth();
-    linkOpened(QStringLiteral("varno://OAUTH?code=late"));
+    // The host is read without regard to case.
+    linkOpened(QStringLiteral("varno://OAUTH?code=upper"));
     EXPECT_TRUE(waitUntil([&] { return onHome(); }));
+}
+
+// Without a state value echoed by the service, the only proof that a code belongs to a
+// sign-in the user asked for is that this client started one, lately, and it still runs.
+TEST_F(BrowserSignInFlowTest, CodesCountOnlyForALiveAttempt) {
+    service.on("POST", "/api/auth/shell/exchange", Response::json(400, {{"error", "Invalid or expired code"}}));
+    const QDateTime base = QDateTime::currentDateTimeUtc();
+    enum class Way { Link, Loopback };
+    enum class Setup { None, Live, Cancelled, Expired, Restarted };
+    const struct {
+        const char* name;
+        Setup setup;
+        Way way;
+        bool exchanged;
+    } cases[] = {
+        {"no attempt, link", Setup::None, Way::Link, false},
+        {"live attempt, link", Setup::Live, Way::Link, true},
+        {"live attempt, loopback", Setup::Live, Way::Loopback, true},
+        {"after cancel, link", Setup::Cancelled, Way::Link, false},
+        {"after ten minutes, link", Setup::Expired, Way::Link, false},
+        {"after ten minutes, loopback", Setup::Expired, Way::Loopback, false},
+        {"after a restart within ten minutes, link", Setup::Restarted, Way::Link, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::setNow(base);
+        platform.preferences.values.clear();
+        open();
+        std::optional<quint16> port;
+        if (c.setup != Setup::None)
+            port = startGoogle();
+        if (c.setup == Setup::Cancelled)
+            flow()->_cancelDesktopBrowserOAuth();
+        if (c.setup == Setup::Expired)
+            Clock::setNow(base.addSecs(10 * 60 + 1));
+        if (c.setup == Setup::Restarted) {
+            // A new process: the screen, its listener and its panel are new; the record is not.
+            app.replaceRoute(QStringLiteral("/home"));
+            spin(30ms);
+            Clock::setNow(base.addSecs(9 * 60));
+            open();
+        }
+        const int before = service.count("/api/auth/shell/exchange");
+        if (c.way == Way::Link)
+            linkOpened(QStringLiteral("varno://oauth?code=foreign"));
+        else
+            callback(*port, QStringLiteral("foreign"));
+        spin(100ms);
+        EXPECT_EQ(service.count("/api/auth/shell/exchange") - before, c.exchanged ? 1 : 0);
+        EXPECT_FALSE(onHome());
+    }
+    Clock::reset();
+}
+
+// The browser launcher and the listener take time; a cancel or a newer attempt in that time
+// must not be undone by the older attempt when it resumes.
+TEST_F(BrowserSignInFlowTest, CancelAndReopenNeverActOnAStaleAttempt) {
+    // The platform's launcher, answering "no" only when released.
+    class HeldUrlLauncher final : public UrlLauncher {
+    public:
+        QTimer release;
+        bool hold = true;
+        QList<QUrl> opened;
+        bool canOpen(const QUrl&) const override { return true; }
+        QCoro::Task<bool> open(QUrl url) override {
+            opened << url;
+            if (!hold)
+                co_return true;
+            co_await qCoro(&release, &QTimer::timeout);
+            co_return false;
+        }
+        QCoro::Task<bool> openFolder(QString) override { co_return false; }
+    };
+    HeldUrlLauncher launcher;
+    launcher.release.setSingleShot(true);
+    Platform::instance().urlLauncher = &launcher;
+    platform.processStarter.outcome = {ProcessStarter::End::FailedToStart, -1};
+
+    // Cancelled while the launcher's first way waits: the opener program never runs.
+    open();
+    flow()->_loginWithGoogle();
+    ASSERT_TRUE(waitUntil([&] { return launcher.opened.size() == 1; }));
+    flow()->_cancelDesktopBrowserOAuth();
+    launcher.release.start(0);
+    spin(50ms);
+    EXPECT_TRUE(platform.processStarter.starts.isEmpty());
+    EXPECT_FALSE(screen()->error.has_value());
+
+    // Superseded: the older attempt's late failure neither runs the opener nor covers the
+    // newer attempt, which the browser opened at once.
+    flow()->_loginWithGoogle();
+    ASSERT_TRUE(waitUntil([&] { return launcher.opened.size() == 2; }));
+    launcher.hold = false;
+    flow()->_reopenDesktopBrowserOAuth();
+    ASSERT_TRUE(waitUntil([&] { return launcher.opened.size() == 3; }));
+    launcher.release.start(0);
+    spin(50ms);
+    EXPECT_TRUE(platform.processStarter.starts.isEmpty());
+    EXPECT_FALSE(screen()->error.has_value());
+    EXPECT_TRUE(flow()->awaitingBrowser());
+    const quint16 newest = QUrlQuery(launcher.opened.last()).queryItemValue("loopback").toUShort();
+    EXPECT_EQ(DesktopOAuthLoopback::port(), std::optional<quint16>(newest));
+
+    // Cancelled while the listener opens: no listener stays open behind a closed panel.
+    flow()->_cancelDesktopBrowserOAuth();
+    spin(30ms);
+    flow()->_loginWithGoogle();
+    flow()->_cancelDesktopBrowserOAuth();
+    spin(50ms);
+    EXPECT_EQ(DesktopOAuthLoopback::port(), std::nullopt);
+    EXPECT_EQ(launcher.opened.size(), 3);
+    EXPECT_FALSE(flow()->panel()->isVisible());
+    Platform::instance().urlLauncher = &platform.urlLauncher;
 }
 
 TEST_F(BrowserSignInFlowTest, RefusedExchangesShowTheirMessage) {
@@ -234,8 +348,9 @@ TEST_F(BrowserSignInFlowTest, RefusedExchangesShowTheirMessage) {
     }
 }
 
-TEST_F(BrowserSignInFlowTest, UnreachableServiceAndFailedApplyLeaveTheFlowUsable) {
+TEST_F(BrowserSignInFlowTest, AnUnreachableServiceLeavesTheFlowUsable) {
     open();
+    startGoogle();
     TestHttpServer* gone = new TestHttpServer;
     const QString deadOrigin = gone->origin();
     delete gone;
@@ -246,14 +361,8 @@ TEST_F(BrowserSignInFlowTest, UnreachableServiceAndFailedApplyLeaveTheFlowUsable
         EXPECT_EQ(*screen()->error, BrowserSignInFlow::sessionNotFound);
     }
 
-    // The token cannot be stored: the session apply fails, and a later code still works.
+    // The same attempt takes a later code once the service answers again.
     service.on("POST", "/api/auth/shell/exchange", Response::json(200, signedInAnswer));
-    platform.credentials.failWrites = true;
-    screen()->error.reset();
-    linkOpened(QStringLiteral("varno://oauth?code=abc"));
-    ASSERT_TRUE(waitUntil([&] { return screen()->error.has_value() && !screen()->loading; }));
-    EXPECT_EQ(*screen()->error, BrowserSignInFlow::sessionNotFound);
-    platform.credentials.failWrites = false;
     linkOpened(QStringLiteral("varno://oauth?code=def"));
     EXPECT_TRUE(waitUntil([&] { return onHome(); }));
 }
@@ -305,7 +414,9 @@ TEST_F(BrowserSignInFlowTest, CopyPutsTheStartAddressOnTheClipboard) {
 
 TEST_F(BrowserSignInFlowTest, ParkedAndPolledLinksComplete) {
     service.on("POST", "/api/auth/shell/exchange", Response::json(200, signedInAnswer));
-    // A link from the command line, before the screen existed.
+    // A link from the command line, before the screen existed, for a sign-in started
+    // before a restart.
+    BrowserSignInAttempt::begin();
     DesktopDeepLink::persist(QStringLiteral("varno://oauth?code=parked"));
     open();
     ASSERT_TRUE(waitUntil([&] { return onHome(); }));
