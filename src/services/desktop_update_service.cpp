@@ -76,6 +76,7 @@ const char* const installerLanguages[][2] = {
 } // namespace
 
 QCoro::Task<std::optional<DesktopUpdateInfo>> DesktopUpdateService::check() {
+    InstallerDownload::removeLeftovers();
     // Nothing to offer where there is no installer to run.
     if (!runner())
         co_return std::nullopt;
@@ -168,7 +169,7 @@ QCoro::Task<bool> DesktopUpdateService::_downloadAndRunWindows(QString url, std:
     if (!installer || !isAllowedDownloadUrl(url))
         co_return false;
 
-    InstallerDownload download({maxInstallerBytes, minInstallerBytes, downloadBeginTimeout},
+    InstallerDownload download({maxInstallerBytes, minInstallerBytes, downloadBeginTimeout, downloadIdleTimeout},
                                isAllowedRedirect, std::move(progress));
     const QUrl address(url, QUrl::TolerantMode);
     const QString fileName = QString::fromLatin1(installerFileName);

@@ -30,6 +30,7 @@ public:
 
     static constexpr auto checkTimeout = std::chrono::seconds(8);
     static constexpr auto downloadBeginTimeout = std::chrono::seconds(90);
+    static constexpr auto downloadIdleTimeout = std::chrono::seconds(30);
     static constexpr qint64 maxInstallerBytes = 83886080; // 80 MiB
     static constexpr qint64 minInstallerBytes = 1024;
     static constexpr const char* versionPath = "/downloads/desktop-version.json";
@@ -37,7 +38,7 @@ public:
     static constexpr const char* installerFileName = "varno-windows-setup.exe";
 
     // None when there is no allowed newer version, when this system cannot install
-    // one, or when anything failed.
+    // one, or when anything failed. Installer folders of earlier runs are removed first.
     static QCoro::Task<std::optional<DesktopUpdateInfo>> check();
     static bool isAllowedDownloadUrl(const QString& url);
     static bool _isNewer(const QString& latest);

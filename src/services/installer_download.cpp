@@ -1,5 +1,6 @@
 #include "services/installer_download.h"
 
+#include "core/async.h"
 #include "core/logging.h"
 
 #include <QCoroSignal>
@@ -10,6 +11,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr qint64 chunkBytes = 1 << 20;
@@ -19,6 +24,14 @@ constexpr QFileDevice::Permissions ownerOnly =
 
 bool isRedirectStatus(int status) {
     return status >= 300 && status < 400;
+}
+
+const QString folderPrefix = QStringLiteral("varno-update-");
+
+// The folders this process made, kept or not: never a leftover of an earlier run.
+QStringList& ownFolders() {
+    static QStringList folders;
+    return folders;
 }
 
 } // namespace
@@ -35,6 +48,10 @@ InstallerDownload::InstallerDownload(Limits limits, RedirectCheck redirectAllowe
         if (!m_begun)
             fail("the answer did not begin in time");
     });
+    // A body that stops arriving would otherwise keep the download, and the button that
+    // started it, busy until the client ends.
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { fail("the download stalled"); });
 }
 
 InstallerDownload::~InstallerDownload() {
@@ -43,6 +60,25 @@ InstallerDownload::~InstallerDownload() {
         m_reply->abort();
     }
     m_file.close();
+}
+
+void InstallerDownload::removeLeftovers() {
+    const QString temp = QDir::tempPath();
+    if (temp.isEmpty())
+        return;
+    const QFileInfoList entries =
+        QDir(temp).entryInfoList({folderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        // A link could point anywhere; another user's folder is theirs.
+        if (entry.isSymLink() || ownFolders().contains(entry.canonicalFilePath()))
+            continue;
+#ifdef Q_OS_UNIX
+        if (entry.ownerId() != ::getuid())
+            continue;
+#endif
+        if (!QDir(entry.filePath()).removeRecursively())
+            qCDebug(lcUpdate) << "an old installer folder could not be removed";
+    }
 }
 
 void InstallerDownload::keep() {
@@ -74,8 +110,10 @@ QCoro::Task<std::optional<InstallerDownload::File>> InstallerDownload::fetch(QUr
     connect(m_reply.get(), &QNetworkReply::finished, this, &InstallerDownload::done, Qt::QueuedConnection);
     m_beginTimer.start(m_limits.beginTimeout);
 
-    co_await qCoro(this, &InstallerDownload::done);
+    // This object usually lives on the waiting caller's frame: carry on outside its signal.
+    co_await async::afterSignal(this, &InstallerDownload::done);
     m_beginTimer.stop();
+    m_idleTimer.stop();
     m_reply->disconnect(this);
 
     // begin() refuses a final answer that is not 200 or declares too much.
@@ -133,6 +171,7 @@ bool InstallerDownload::begin() {
         return false; // the redirect is still being decided
     m_begun = true;
     m_beginTimer.stop();
+    m_idleTimer.start(m_limits.idleTimeout);
     if (status != 200) {
         fail("the answer is not 200");
         return false;
@@ -154,11 +193,12 @@ bool InstallerDownload::begin() {
         fail("no temporary location");
         return false;
     }
-    m_folder.emplace(temp + QStringLiteral("/varno-update-XXXXXX"));
+    m_folder.emplace(temp + QLatin1Char('/') + folderPrefix + QStringLiteral("XXXXXX"));
     if (!m_folder->isValid() || !QFile::setPermissions(m_folder->path(), ownerOnly)) {
         fail("no private folder in the temporary location");
         return false;
     }
+    ownFolders() << QFileInfo(m_folder->path()).canonicalFilePath();
     m_file.setFileName(m_folder->filePath(m_fileName));
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -171,6 +211,7 @@ bool InstallerDownload::begin() {
 void InstallerDownload::onReadyRead() {
     if (!begin())
         return;
+    m_idleTimer.start(m_limits.idleTimeout);
     while (m_reply->bytesAvailable() > 0) {
         const QByteArray chunk = m_reply->read(std::min(m_reply->bytesAvailable(), chunkBytes));
         if (chunk.isEmpty())

@@ -28,6 +28,7 @@ public:
         qint64 maxBytes;
         qint64 minBytes;
         std::chrono::milliseconds beginTimeout; // until the final answer's headers arrive
+        std::chrono::milliseconds idleTimeout;  // the longest pause in the body
     };
     struct File {
         QString path;
@@ -44,6 +45,9 @@ public:
     QCoro::Task<std::optional<File>> fetch(QUrl url, QString fileName);
     // Leaves the folder in place for the installer that runs from it.
     void keep();
+    // Removes the folders that earlier runs left for their installers, once those have
+    // had their turn. Folders of this process and anything not the user's own stay.
+    static void removeLeftovers();
 
 Q_SIGNALS:
     void done();
@@ -62,6 +66,7 @@ private:
     QNetworkAccessManager m_manager;
     std::unique_ptr<QNetworkReply> m_reply;
     QTimer m_beginTimer;
+    QTimer m_idleTimer;
     std::optional<QTemporaryDir> m_folder;
     QFile m_file;
     QString m_fileName;

@@ -325,6 +325,49 @@ TEST_F(DesktopUpdateTest, OversizedAnswersAreCutOffWhileTheyArrive) {
     EXPECT_TRUE(tempEntries().isEmpty()) << tempEntries().join(QLatin1Char(' ')).toStdString();
 }
 
+TEST_F(DesktopUpdateTest, AStalledBodyFailsInsteadOfWaitingForever) {
+    EXPECT_EQ(DesktopUpdateService::downloadIdleTimeout, std::chrono::seconds(30));
+    RawHttpServer stalled;
+    stalled.head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
+    stalled.bodyBytes = 5000;
+    stalled.hold = true; // half the body, then silence with the connection open
+    InstallerDownload download({DesktopUpdateService::maxInstallerBytes, 1024, std::chrono::seconds(5),
+                                std::chrono::milliseconds(300)},
+                               [](const QUrl&) { return false; });
+    const std::optional<InstallerDownload::File> file =
+        await(download.fetch(QUrl(stalled.url("/downloads/varno-windows-setup.exe")), QStringLiteral("setup.exe")));
+    EXPECT_FALSE(file.has_value());
+    EXPECT_EQ(stalled.sent, 5000);
+    EXPECT_TRUE(waitUntil([&] { return stalled.clientClosed; }));
+}
+
+TEST_F(DesktopUpdateTest, TheNextCheckRemovesInstallerFoldersOfEarlierRuns) {
+    // This run's own download, kept for its installer.
+    serveInstaller(installerOf(4096));
+    ASSERT_TRUE(download(installerUrl()));
+    ASSERT_EQ(m_runner->starts.size(), 1);
+    const QString ownFolder = QFileInfo(m_runner->starts[0].installer).absolutePath();
+
+    const QDir temp(tempDir());
+    ASSERT_TRUE(temp.mkpath(QStringLiteral("varno-update-Ab12Cd/sub")));
+    QFile leftover(temp.filePath(QStringLiteral("varno-update-Ab12Cd/varno-windows-setup.exe")));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    // A link named like a leftover leads elsewhere: neither it nor its target is followed.
+    QTemporaryDir elsewhere;
+    QFile precious(elsewhere.filePath(QStringLiteral("precious.txt")));
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.close();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), temp.filePath(QStringLiteral("varno-update-link"))));
+    ASSERT_TRUE(temp.mkpath(QStringLiteral("unrelated")));
+
+    await(DesktopUpdateService::check());
+    EXPECT_FALSE(temp.exists(QStringLiteral("varno-update-Ab12Cd")));
+    EXPECT_TRUE(QFileInfo(ownFolder).isDir());
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(QStringLiteral("precious.txt"))));
+    EXPECT_TRUE(temp.exists(QStringLiteral("unrelated")));
+}
+
 TEST_F(DesktopUpdateTest, RefusedDownloadsStartNothingAndLeaveNothing) {
     TestHttpServer elsewhere;
     elsewhere.on("GET", "/downloads/varno-windows-setup.exe",
