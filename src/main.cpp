@@ -46,6 +46,8 @@ int main(int argc, char* argv[]) {
     // Chosen before the application exists: drawing in software needs no shared OpenGL context.
     if (!webengine::prepareRendering())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Read before the platform plugin takes it out of the environment.
+    const InstanceProtocol::Activation activation = SingleInstance::startActivation();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varno"));
     QApplication::setOrganizationName(QStringLiteral("Varno"));
@@ -56,7 +58,7 @@ int main(int argc, char* argv[]) {
     // before it touches the credential store or the cache boxes.
     SingleInstance instance;
     if (!instance.claim()) {
-        SingleInstance::forwardAndQuit(app.arguments().mid(1));
+        SingleInstance::forwardAndQuit(app.arguments().mid(1), activation);
         return app.exec();
     }
 

@@ -80,15 +80,16 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
     // The interface language is fixed before anything shows text.
     co_await tolerate("language", [] { return DesktopLocaleService::init(); });
 
-    // The tray, labelled in the start-up language; without one the client runs on.
-    co_await tolerate("tray", [] { return DesktopTrayService::instance().init(); });
-
     // A link on the command line waits for the first screen that takes links; from here
-    // on, links from later starts of the client reach the current screen.
+    // on, links from later starts of the client reach the current screen (held until
+    // there is one). A later start never waits for the tray.
     DesktopDeepLink::captureArgs(args);
     DesktopDeepLink::listenNative();
     client->linkHost = std::make_unique<DeepLinkHost>(
         &client->window, client->instance ? client->instance->server() : nullptr);
+
+    // The tray, labelled in the start-up language; without one the client runs on.
+    co_await tolerate("tray", [] { return DesktopTrayService::instance().init(); });
 
     co_await tolerate("fresh-install flag", [] { return forgetEarlierInstallation(); });
 
@@ -111,8 +112,12 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
     client->root->setRouteWrapper([](VarnoApp& app, QWidget* content) -> QWidget* {
         return new VarnoDesktopFrame(content, &app.session());
     });
-    // The window gaining focus hands a waiting link to the current screen.
-    VarnoDesktopFrame::setFocusGainedHook([] { DesktopDeepLink::poll(); });
+    // The window gaining focus hands a waiting link to the current screen; while no screen
+    // takes links (the splash) the link stays where it waits.
+    VarnoDesktopFrame::setFocusGainedHook([] {
+        if (DesktopDeepLink::hasOnLink())
+            DesktopDeepLink::poll();
+    });
     // The menu's pages open in the user's browser, the system's opener as the fallback.
     VarnoTitleBarMenuButton::setBrowserOpener(
         [](QUrl url) { return DesktopBrowserLauncher::openAuthUrl(url); });

@@ -2,6 +2,8 @@
 
 #include "core/logging.h"
 #include "host/instance_protocol.h"
+#include "host/single_instance.h"
+#include "platform/ui/window_activation.h"
 #include "platform/method_channel.h"
 #include "services/desktop_deep_link.h"
 
@@ -10,27 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#ifdef Q_OS_LINUX
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-// The socket is the user's alone already; the sender's own identity is checked too,
-// so a socket handed over by some other process cannot deliver links.
-bool senderIsThisUser(QLocalSocket* socket) {
-#ifdef Q_OS_LINUX
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == ::geteuid();
-#else
-    Q_UNUSED(socket);
-    return true;
-#endif
-}
 
 QCoro::Task<> sendOpened(QString link) {
     try {
@@ -46,7 +28,12 @@ QCoro::Task<> sendOpened(QString link) {
 DeepLinkHost::DeepLinkHost(QWidget* window, QLocalServer* server, QObject* parent)
     : QObject(parent)
     , m_window(window)
-    , m_server(server) {
+    , m_server(server)
+    , m_raise([](QWidget* target, const InstanceProtocol::Activation& activation) {
+        window_activation::activate(target, activation.activationToken, activation.startupId);
+    }) {
+    // A screen that takes links may come after links did.
+    DesktopDeepLink::setSlotFilledHook(this, [this] { deliverHeld(); });
     if (!m_server)
         return;
     connect(m_server, &QLocalServer::newConnection, this, &DeepLinkHost::acceptPending);
@@ -54,7 +41,9 @@ DeepLinkHost::DeepLinkHost(QWidget* window, QLocalServer* server, QObject* paren
     QTimer::singleShot(0, this, &DeepLinkHost::acceptPending);
 }
 
-DeepLinkHost::~DeepLinkHost() = default;
+DeepLinkHost::~DeepLinkHost() {
+    DesktopDeepLink::setSlotFilledHook(this, nullptr);
+}
 
 void DeepLinkHost::acceptPending() {
     while (m_server && m_server->hasPendingConnections()) {
@@ -65,7 +54,9 @@ void DeepLinkHost::acceptPending() {
 
 void DeepLinkHost::accept(QLocalSocket* socket) {
     socket->setParent(this);
-    if (!senderIsThisUser(socket)) {
+    // The socket is the user's alone already; the sender's own identity is checked too,
+    // so a socket handed over by some other process cannot deliver links.
+    if (!SingleInstance::peerIsThisUser(socket->socketDescriptor())) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -92,33 +83,35 @@ void DeepLinkHost::read(QLocalSocket* socket) {
     }
     socket->setProperty("varnoDone", true);
     const QByteArray line = socket->readLine(InstanceProtocol::maxMessageSize + 1).trimmed();
-    const auto arguments = InstanceProtocol::decodeArguments(line);
-    if (!arguments) {
+    const auto request = InstanceProtocol::decode(line);
+    if (!request) {
+        // The sender sees the connection close and gives up at once.
         socket->abort();
         socket->deleteLater();
         return;
     }
     socket->write(InstanceProtocol::accepted);
     socket->disconnectFromServer();
-    open(*arguments);
+    open(request->arguments, request->activation);
 }
 
-void DeepLinkHost::open(const QStringList& arguments) {
-    raiseWindow();
+void DeepLinkHost::open(const QStringList& arguments, const InstanceProtocol::Activation& activation) {
+    // A window hidden in the tray comes back as well.
+    if (m_window && m_raise)
+        m_raise(m_window, activation);
     for (const QString& argument : arguments) {
-        if (DesktopDeepLink::tryParse(argument))
-            sendOpened(argument);
+        if (!DesktopDeepLink::tryParse(argument))
+            continue;
+        m_held << argument;
+        if (m_held.size() > heldLimit)
+            m_held.removeFirst();
     }
+    deliverHeld();
     Q_EMIT handled(arguments);
 }
 
-void DeepLinkHost::raiseWindow() {
-    // A window hidden in the tray comes back as well.
-    if (!m_window)
-        return;
-    if (m_window->isMinimized())
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+void DeepLinkHost::deliverHeld() {
+    // Each delivery can change the screen (and with it the slot): checked before each.
+    while (!m_held.isEmpty() && DesktopDeepLink::hasOnLink())
+        sendOpened(m_held.takeFirst());
 }

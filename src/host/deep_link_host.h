@@ -1,9 +1,13 @@
 #pragma once
 
+#include "host/instance_protocol.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -11,7 +15,8 @@ class QWidget;
 
 // The host side of "varno/deep_link": takes what later starts of the client send over
 // the per-user socket, brings the window to the front and sends each link among their
-// arguments to the client as an "opened" call.
+// arguments to the client as an "opened" call. Links that come while no screen takes
+// links (the splash) are held, the newest few, until one does.
 class DeepLinkHost : public QObject {
     Q_OBJECT
 public:
@@ -22,9 +27,17 @@ public:
 
     // A sender that has not sent its whole message by then is dropped.
     static constexpr int readLimitMs = 5000;
+    static constexpr qsizetype heldLimit = 4;
 
-    // What a later start asks: raise the window, deliver its links.
-    void open(const QStringList& arguments);
+    // What a later start asks: raise the window with the start's permission to take the
+    // focus, deliver its links.
+    void open(const QStringList& arguments, const InstanceProtocol::Activation& activation = {});
+
+    // How the window is brought to the front (window_activation::activate by default).
+    using Raiser = std::function<void(QWidget* window, const InstanceProtocol::Activation& activation)>;
+    void setRaiser(Raiser raiser) { m_raise = std::move(raiser); }
+
+    QStringList heldLinks() const { return m_held; }
 
 Q_SIGNALS:
     // After each accepted message; for tests.
@@ -34,8 +47,10 @@ private:
     void acceptPending();
     void accept(QLocalSocket* socket);
     void read(QLocalSocket* socket);
-    void raiseWindow();
+    void deliverHeld();
 
     QPointer<QWidget> m_window;
     QPointer<QLocalServer> m_server;
+    Raiser m_raise;
+    QStringList m_held;
 };

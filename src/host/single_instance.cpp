@@ -3,11 +3,11 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "host/instance_protocol.h"
+#include "platform/ui/window_activation.h"
 
 #include <QCoreApplication>
 #include <QCoroLocalSocket>
 #include <QCoroSignal>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -19,10 +19,14 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -30,14 +34,112 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The user's own runtime folder (XDG_RUNTIME_DIR here): private to the user and
-// emptied at log-out.
-QString runtimeFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? QDir::tempPath() : folder;
+#ifdef Q_OS_WIN
+// The SID of the user this process runs as, or an empty buffer.
+QByteArray tokenUser(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    QByteArray buffer(int(size), Qt::Uninitialized);
+    const bool ok = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    CloseHandle(token);
+    if (!ok)
+        return {};
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    return QByteArray(reinterpret_cast<const char*>(sid), int(GetLengthSid(sid)));
 }
 
+QByteArray thisUser() {
+    static const QByteArray sid = tokenUser(GetCurrentProcess());
+    return sid;
+}
+
+QString sidText(const QByteArray& sid) {
+    if (sid.isEmpty())
+        return {};
+    LPWSTR text = nullptr;
+    if (!ConvertSidToStringSidW(reinterpret_cast<PSID>(const_cast<char*>(sid.constData())), &text))
+        return {};
+    const QString result = QString::fromWCharArray(text);
+    LocalFree(text);
+    return result;
+}
+
+bool processIsThisUser(ULONG processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return false;
+    const QByteArray sid = tokenUser(process);
+    CloseHandle(process);
+    return !sid.isEmpty() && sid == thisUser();
+}
+
+// The pipe itself must belong to this user: another user could have created the name first.
+bool pipeOwnedByThisUser(HANDLE pipe) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    const QByteArray mine = thisUser();
+    const bool same = owner && !mine.isEmpty() &&
+                      EqualSid(owner, reinterpret_cast<PSID>(const_cast<char*>(mine.constData())));
+    LocalFree(descriptor);
+    return same;
+}
+#else
+// A folder of this user's that nobody else can enter; created when missing.
+bool privateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    // Not followed: a link planted by someone else would lead elsewhere.
+    if (::lstat(name.constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+#endif
+
 } // namespace
+
+QString SingleInstance::runtimeFolder() {
+#ifdef Q_OS_WIN
+    // The user's own local application data.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#else
+    // Qt hands out the desktop's folder only when it is the user's alone (owner, 0700).
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!desktop.isEmpty())
+        return desktop;
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("varno-%1").arg(::geteuid()));
+    if (privateFolder(own))
+        return own;
+    qCWarning(lcApp) << "no private runtime folder";
+    return {};
+#endif
+}
+
+bool SingleInstance::peerIsThisUser(qintptr descriptor) {
+#ifdef Q_OS_WIN
+    const HANDLE pipe = reinterpret_cast<HANDLE>(descriptor);
+    ULONG client = 0, server = 0;
+    // Whichever end this is, the other one is checked.
+    if (GetNamedPipeClientProcessId(pipe, &client) && client != GetCurrentProcessId())
+        return processIsThisUser(client) && pipeOwnedByThisUser(pipe);
+    if (GetNamedPipeServerProcessId(pipe, &server))
+        return processIsThisUser(server) && pipeOwnedByThisUser(pipe);
+    return false;
+#else
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::geteuid();
+#endif
+}
 
 // An exclusive lock the system releases when the process ends, however it ends.
 class SingleInstance::Lock {
@@ -105,23 +207,34 @@ SingleInstance::~SingleInstance() {
 
 QString SingleInstance::socketName() {
 #ifdef Q_OS_WIN
-    // Pipe names are machine-wide: the user's profile folder makes the name the user's.
-    const QByteArray user = QDir::homePath().toLower().toUtf8();
-    return QStringLiteral("varno-client-") +
-           QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha256).toHex().left(24));
+    // Pipe names are machine-wide: the user's SID makes the name the user's.
+    const QString user = sidText(thisUser());
+    return user.isEmpty() ? QString() : QStringLiteral("varno-client-") + user;
 #else
-    return QDir(runtimeFolder()).filePath(QStringLiteral("varno-client.socket"));
+    const QString folder = runtimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("varno-client.socket"));
 #endif
 }
 
 QString SingleInstance::lockPath() {
-    return QDir(runtimeFolder()).filePath(QStringLiteral("varno-client.lock"));
+    const QString folder = runtimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("varno-client.lock"));
+}
+
+InstanceProtocol::Activation SingleInstance::startActivation() {
+    return {qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), qEnvironmentVariable("DESKTOP_STARTUP_ID")};
 }
 
 bool SingleInstance::claim() {
     if (m_primary)
         return true;
-    m_lock = std::make_unique<Lock>(lockPath());
+    const QString path = lockPath();
+    if (path.isEmpty()) {
+        // No place that is this user's alone: nothing shared with other users is used.
+        m_primary = true;
+        return true;
+    }
+    m_lock = std::make_unique<Lock>(path);
     switch (m_lock->state()) {
     case Lock::State::HeldElsewhere:
         m_lock.reset();
@@ -148,46 +261,79 @@ bool SingleInstance::claim() {
     return true;
 }
 
-QCoro::Task<bool> SingleInstance::forward(QStringList arguments, std::chrono::milliseconds limit) {
+QCoro::Task<SingleInstance::Forwarded> SingleInstance::forward(QStringList arguments, std::chrono::milliseconds limit,
+                                                               InstanceProtocol::Activation activation) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto left = [deadline] {
         return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
                                  deadline - std::chrono::steady_clock::now()));
     };
+    const QString name = socketName();
+    if (name.isEmpty())
+        co_return Forwarded::Unanswered;
     QLocalSocket socket;
     // The running client may still be between taking the lock and listening.
     while (true) {
-        socket.setServerName(socketName());
+        socket.setServerName(name);
         if (co_await qCoro(socket).connectToServer(QIODevice::ReadWrite, std::min(left(), 1000ms)))
             break;
         if (left() == 0ms)
-            co_return false;
+            co_return Forwarded::Unanswered;
         co_await async::sleep(std::min(left(), 100ms));
     }
-    socket.write(InstanceProtocol::encodeArguments(arguments));
+    // Links can carry sign-in codes: they go only to a client of this user.
+    if (!peerIsThisUser(socket.socketDescriptor())) {
+        co_return Forwarded::Foreign;
+    }
+    socket.write(InstanceProtocol::encode(InstanceProtocol::Request{arguments, activation}));
     QByteArray answer;
     while (!answer.contains('\n')) {
         if (socket.bytesAvailable() == 0) {
-            if (socket.state() != QLocalSocket::ConnectedState || left() == 0ms)
-                break;
-            // The answer's arrival, awaited as a signal; nothing by the deadline ends it.
-            const auto arrived = co_await qCoro(&socket, &QLocalSocket::readyRead, left());
-            if (!arrived)
-                break;
+            if (socket.state() != QLocalSocket::ConnectedState)
+                co_return Forwarded::Refused;
+            if (left() == 0ms)
+                co_return Forwarded::Unanswered;
+            // The answer, or the running client closing the connection on a message it
+            // refuses; either ends the wait.
+            QTimer woken;
+            woken.setSingleShot(true);
+            woken.start(left());
+            const auto wake = [&woken] { woken.start(0); };
+            QObject::connect(&socket, &QLocalSocket::readyRead, &woken, wake);
+            QObject::connect(&socket, &QLocalSocket::disconnected, &woken, wake);
+            QObject::connect(&socket, &QLocalSocket::errorOccurred, &woken, wake);
+            co_await qCoro(&woken, &QTimer::timeout);
         }
         answer += socket.readAll();
+        if (answer.isEmpty() && socket.state() != QLocalSocket::ConnectedState)
+            co_return Forwarded::Refused;
     }
-    co_return answer.startsWith(InstanceProtocol::accepted);
+    co_return answer.startsWith(InstanceProtocol::accepted) ? Forwarded::Taken : Forwarded::Refused;
 }
 
-void SingleInstance::forwardAndQuit(QStringList arguments) {
+void SingleInstance::forwardAndQuit(QStringList arguments, InstanceProtocol::Activation activation) {
     // Started from the event loop: quitting before it runs would be lost.
-    QTimer::singleShot(0, qApp, [arguments] {
-        [](QStringList args) -> QCoro::Task<> {
-            const bool taken = co_await forward(args);
-            if (!taken)
+    QTimer::singleShot(0, qApp, [arguments, activation] {
+        [](QStringList args, InstanceProtocol::Activation permission) -> QCoro::Task<> {
+            const Forwarded result = co_await forward(args, std::chrono::milliseconds(forwardLimit), permission);
+            // This start shows no window: its launch feedback ends here.
+            window_activation::finishStartup(permission.startupId);
+            switch (result) {
+            case Forwarded::Taken:
+                break;
+            case Forwarded::Refused:
+                QTextStream(stderr) << "Varno is already running and refused this start's arguments "
+                                       "(at most 64 arguments, 64 KiB in all).\n";
+                break;
+            case Forwarded::Foreign:
+                QTextStream(stderr) << "The one-client socket of Varno belongs to another user; "
+                                       "nothing was handed over.\n";
+                break;
+            case Forwarded::Unanswered:
                 QTextStream(stderr) << "Varno is already running but did not answer.\n";
-            QCoreApplication::exit(taken ? 0 : 1);
-        }(arguments);
+                break;
+            }
+            QCoreApplication::exit(result == Forwarded::Taken ? 0 : 1);
+        }(arguments, activation);
     });
 }

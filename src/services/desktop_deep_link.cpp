@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QTimer>
 
 namespace {
 
@@ -17,6 +18,16 @@ struct Slot {
 Slot& onLink() {
     static Slot slot;
     return slot;
+}
+
+struct Hook {
+    QPointer<const QObject> owner;
+    std::function<void()> run;
+};
+
+Hook& slotFilledHook() {
+    static Hook hook;
+    return hook;
 }
 
 bool& listening() {
@@ -137,6 +148,18 @@ void DesktopDeepLink::deliver(const QUrl& link) {
 
 void DesktopDeepLink::setOnLink(const QObject* owner, Handler handler) {
     onLink() = Slot{owner, std::move(handler)};
+    // Later, not inside the screen's own set-up.
+    const Hook& hook = slotFilledHook();
+    if (hook.owner && hook.run && onLink().handler)
+        QTimer::singleShot(0, hook.owner.data(), hook.run);
+}
+
+void DesktopDeepLink::setSlotFilledHook(const QObject* owner, std::function<void()> hook) {
+    Hook& current = slotFilledHook();
+    if (hook)
+        current = Hook{owner, std::move(hook)};
+    else if (current.owner == owner)
+        current = Hook();
 }
 
 void DesktopDeepLink::clearOnLink(const QObject* owner) {

@@ -42,6 +42,10 @@ public:
     static void clearOnLink(const QObject* owner);
     static bool holdsOnLink(const QObject* owner);
     static bool hasOnLink();
+    // Run from the event loop after a screen has put its handler into the slot, while
+    // `owner` lives: whoever holds links until a screen takes them (the native host). One
+    // at a time; a null hook removes `owner`'s.
+    static void setSlotFilledHook(const QObject* owner, std::function<void()> hook);
 
     static QString _path();
 

@@ -4,25 +4,34 @@
 #include "host/deep_link_host.h"
 #include "host/instance_protocol.h"
 #include "host/single_instance.h"
+#include "platform/ui/window_activation.h"
 #include "services/desktop_deep_link.h"
 #include "support/await.h"
 #include "support/test_http_server.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <sys/socket.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 using namespace testing_support;
 using namespace std::chrono_literals;
+using enum SingleInstance::Forwarded;
 
 namespace {
 
@@ -68,7 +77,7 @@ TEST_F(SingleInstanceTest, LaterStartHandsItsLinksToTheRunningClient) {
 
     const QStringList arguments{"--flag", "varno://settings/general", "https://example.org/",
                                 "\"VARNO://OAuth?code=abc\"", "varno:login"};
-    EXPECT_TRUE(await(SingleInstance::forward(arguments, 5s)));
+    EXPECT_EQ(await(SingleInstance::forward(arguments, 5s)), Taken);
     ASSERT_TRUE(waitUntil([&] { return links.size() == 2; }));
     EXPECT_EQ(links[0].toString(), "varno://settings/general");
     EXPECT_EQ(links[1].toString(), "varno://oauth?code=abc");
@@ -79,7 +88,7 @@ TEST_F(SingleInstanceTest, LaterStartHandsItsLinksToTheRunningClient) {
 
     // A start without a link only brings the window back.
     window.hide();
-    EXPECT_TRUE(await(SingleInstance::forward({}, 5s)));
+    EXPECT_EQ(await(SingleInstance::forward({}, 5s)), Taken);
     EXPECT_TRUE(waitUntil([&] { return window.isVisible(); }));
     EXPECT_EQ(links.size(), 2);
 }
@@ -103,7 +112,7 @@ TEST_F(SingleInstanceTest, LeftoversOfACrashedClientDoNotStopTheNextStart) {
     ASSERT_TRUE(next.claim());
     ASSERT_NE(next.server(), nullptr);
     DeepLinkHost host(&window, next.server());
-    EXPECT_TRUE(await(SingleInstance::forward({"varno://login"}, 5s)));
+    EXPECT_EQ(await(SingleInstance::forward({"varno://login"}, 5s)), Taken);
     EXPECT_TRUE(waitUntil([&] { return links.size() == 1; }));
     // Only the user may connect.
     EXPECT_EQ(QFile::permissions(SingleInstance::socketName()) &
@@ -118,7 +127,7 @@ TEST_F(SingleInstanceTest, ClientThatTookTheLockLaterIsStillReached) {
     auto forwarded = SingleInstance::forward({"varno://settings"}, 5s);
     spin(200ms);
     DeepLinkHost host(&window, first.server());
-    EXPECT_TRUE(await(std::move(forwarded)));
+    EXPECT_EQ(await(std::move(forwarded)), Taken);
     EXPECT_TRUE(waitUntil([&] { return links.size() == 1; }));
 }
 
@@ -126,7 +135,7 @@ TEST_F(SingleInstanceTest, NobodyAnsweringFailsTheHandOver) {
     SingleInstance first;
     ASSERT_TRUE(first.claim());
     first.server()->close(); // holds the lock, answers nothing
-    EXPECT_FALSE(await(SingleInstance::forward({"varno://settings"}, 400ms)));
+    EXPECT_EQ(await(SingleInstance::forward({"varno://settings"}, 400ms)), Unanswered);
 }
 
 TEST_F(SingleInstanceTest, BadSendersAreDroppedAndTheHostServesOn) {
@@ -145,8 +154,139 @@ TEST_F(SingleInstanceTest, BadSendersAreDroppedAndTheHostServesOn) {
     EXPECT_EQ(handled.size(), 0);
     EXPECT_TRUE(links.isEmpty());
 
-    EXPECT_TRUE(await(SingleInstance::forward({"varno://login"}, 5s)));
+    EXPECT_EQ(await(SingleInstance::forward({"varno://login"}, 5s)), Taken);
     EXPECT_TRUE(waitUntil([&] { return links.size() == 1; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SingleInstanceTest, ARefusedOrClosedConnectionFailsTheHandOverAtOnce) {
+    SingleInstance first;
+    ASSERT_TRUE(first.claim());
+    DeepLinkHost host(&window, first.server());
+    QElapsedTimer clock;
+    clock.start();
+    // Over the running client's limits: it closes the connection instead of answering.
+    EXPECT_EQ(await(SingleInstance::forward(QStringList(InstanceProtocol::maxArguments + 1, "x"), 30s)), Refused);
+    EXPECT_EQ(await(SingleInstance::forward({QString(InstanceProtocol::maxMessageSize, 'x')}, 30s)), Refused);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(links.isEmpty());
+}
+
+TEST_F(SingleInstanceTest, AClientThatClosesWithoutAnsweringFailsTheHandOverAtOnce) {
+    SingleInstance first;
+    ASSERT_TRUE(first.claim());
+    QObject::connect(first.server(), &QLocalServer::newConnection, first.server(), [&] {
+        QLocalSocket* socket = first.server()->nextPendingConnection();
+        QTimer::singleShot(50, socket, [socket] { socket->disconnectFromServer(); });
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(await(SingleInstance::forward({"varno://login"}, 30s)), Refused);
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(SingleInstanceTest, TheLaterStartsPermissionToTakeTheFocusReachesTheRaise) {
+    SingleInstance first;
+    ASSERT_TRUE(first.claim());
+    DeepLinkHost host(&window, first.server());
+    QList<InstanceProtocol::Activation> raised;
+    host.setRaiser([&](QWidget*, const InstanceProtocol::Activation& activation) { raised << activation; });
+    const InstanceProtocol::Activation permission{"wayland-token-1", "launcher-42_TIME123456"};
+    EXPECT_EQ(await(SingleInstance::forward({"varno://login"}, 5s, permission)), Taken);
+    ASSERT_TRUE(waitUntil([&] { return raised.size() == 1; }));
+    EXPECT_EQ(raised[0], permission);
+    EXPECT_EQ(window_activation::startupTime(QString(permission.startupId)), 123456u);
+}
+
+TEST(InstanceProtocol, RequestsRoundTripAndOddOnesAreRefused) {
+    const InstanceProtocol::Request request{{"a", "varno://login"}, {"token", "id"}};
+    QByteArray line = InstanceProtocol::encode(request);
+    ASSERT_TRUE(line.endsWith('\n'));
+    line.chop(1);
+    const auto decoded = InstanceProtocol::decode(line);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->arguments, request.arguments);
+    EXPECT_EQ(decoded->activation, request.activation);
+    // What an earlier version sends.
+    EXPECT_EQ(InstanceProtocol::decode("[\"varno://login\"]")->arguments, QStringList{"varno://login"});
+    for (const QByteArray& bad : {QByteArray("{\"arguments\": [\"a\"], \"startupId\": 5}"),
+                                  QByteArray("{\"activationToken\": \"t\"}"), QByteArray("\"a\""),
+                                  QByteArray("{\"arguments\": \"a\"}")})
+        EXPECT_FALSE(InstanceProtocol::decode(bad)) << bad.constData();
+}
+
+TEST(StartupNotification, TheRemoveMessageIsQuotedAndCutInto20BytePieces) {
+    const auto pieces = window_activation::startupRemoveMessage(QStringLiteral("a \"b\\_TIME7"));
+    QByteArray joined;
+    for (const QByteArray& piece : pieces) {
+        EXPECT_EQ(piece.size(), 20);
+        joined += piece;
+    }
+    EXPECT_EQ(QByteArray(joined.constData()), QByteArray("remove: ID=\"a \\\"b\\\\_TIME7\""));
+}
+
+// Where Qt gives no private runtime folder, the client makes its own in the temporary
+// folder, and uses it only while it is this user's alone.
+TEST(SingleInstanceFolder, TheFallbackFolderIsPrivateOrNotUsed) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    EnvOverride tmpdir("TMPDIR", temp.path());
+    // A runtime folder Qt refuses (not a folder), and its own fallback taken by someone
+    // else, leave the client to its own.
+    EnvOverride runtimeDir("XDG_RUNTIME_DIR", temp.filePath("not-a-folder"));
+    QFile(temp.filePath("not-a-folder")).open(QIODevice::WriteOnly);
+    QFile(temp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)))
+        .open(QIODevice::WriteOnly);
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), QString());
+    const QString own = QDir(temp.path()).filePath(QStringLiteral("varno-%1").arg(::geteuid()));
+
+    EXPECT_EQ(SingleInstance::runtimeFolder(), own); // made
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(SingleInstance::lockPath(), QDir(own).filePath("varno-client.lock"));
+    SingleInstance alone;
+    EXPECT_TRUE(alone.claim());
+    EXPECT_NE(alone.server(), nullptr);
+
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const std::vector<Case> cases{
+        {"open to others", [&] { ::chmod(QFile::encodeName(own).constData(), 0755); }},
+        {"a link to a folder of this user's",
+         [&] {
+             QDir(own).removeRecursively();
+             QDir().mkpath(temp.filePath("elsewhere"));
+             ::chmod(QFile::encodeName(temp.filePath("elsewhere")).constData(), 0700);
+             QFile::link(temp.filePath("elsewhere"), own);
+         }},
+        {"another user's",
+         [&] {
+             QFile::remove(own);
+             QDir().mkdir(own);
+             ::chmod(QFile::encodeName(own).constData(), 0700);
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 12345, 12345), 0);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        if (std::string(c.what) == "another user's" && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        EXPECT_EQ(SingleInstance::runtimeFolder(), QString()) << c.what;
+        EXPECT_EQ(SingleInstance::socketName(), QString()) << c.what;
+        // Nothing shared is used: this client runs on its own, without forwarding.
+        SingleInstance client;
+        EXPECT_TRUE(client.claim()) << c.what;
+        EXPECT_EQ(client.server(), nullptr) << c.what;
+        EXPECT_EQ(await(SingleInstance::forward({"varno://login"}, 300ms)), Unanswered) << c.what;
+    }
 }
 
 } // namespace

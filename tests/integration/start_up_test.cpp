@@ -4,7 +4,10 @@
 #include "app/start_up.h"
 #include "app/varno_app.h"
 #include "core/paths.h"
+#include "host/single_instance.h"
+#include "services/desktop_deep_link.h"
 #include "support/await.h"
+#include "support/fake_webview_controller.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
 
@@ -16,6 +19,7 @@
 
 using namespace testing_support;
 using Response = TestHttpServer::Response;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -79,6 +83,47 @@ TEST_F(StartUpTest, StepsThatFailOnTheirOwnDoNotStopTheClient) {
 
     EXPECT_EQ(firstScreen(), QStringLiteral("/login"));
     EXPECT_TRUE(client.window.isVisible());
+}
+
+// Links given while the splash shows (on the command line, or forwarded by a later
+// start) wait until a screen takes links; a focus change meanwhile does not eat them.
+TEST_F(StartUpTest, LinksGivenDuringTheSplashReachTheHomeScreen) {
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EnvOverride runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    FakeWebViewFactory webViews;
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    client.instance = &instance;
+    platform.credentials.values["jwt_token"] = "tok";
+    // A slow restore keeps the splash up.
+    server.on("GET", "/api/user/profile", Response::json(200, {{"user", {{"id", 1}}}}).after(800));
+    server.on("GET", "/api/user/access", Response::json(200, {{"hasAccess", true}}));
+    server.on("GET", "/api/tasks", Response::json(200, {{"tasks", Json::array()}}));
+    server.on("GET", "/api/gcal/events", Response::json(200, {{"events", Json::array()}}));
+
+    startup::run(&client, {QStringLiteral("varno://settings/notifications")});
+    ASSERT_TRUE(waitUntil([&] { return client.root && client.linkHost; }));
+    ASSERT_EQ(client.root->currentRoute(), QStringLiteral("/"));
+    Q_EMIT client.windowManager.windowEvent(WindowEvent::Focus);
+    EXPECT_TRUE(QFile::exists(DesktopDeepLink::_path()));
+    EXPECT_EQ(await(SingleInstance::forward({QStringLiteral("varno://settings/general")}, 5s)),
+              SingleInstance::Forwarded::Taken);
+    EXPECT_EQ(client.root->currentRoute(), QStringLiteral("/"));
+
+    ASSERT_TRUE(waitUntil([&] { return client.root->currentRoute() == QStringLiteral("/home"); }, 5s));
+    const auto settingsScripts = [&](const char* page) {
+        return webViews.last() ? webViews.last()->scriptsContaining(QStringLiteral("App.openSettingsPage('%1')")
+                                                                        .arg(QLatin1String(page)))
+                                        .size()
+                               : 0;
+    };
+    ASSERT_TRUE(waitUntil([&] { return settingsScripts("general") > 0; }));
+    EXPECT_EQ(settingsScripts("general"), 1);
+    // The command-line link waited in its file for the home screen.
+    Q_EMIT client.windowManager.windowEvent(WindowEvent::Focus);
+    EXPECT_TRUE(waitUntil([&] { return settingsScripts("notifications") == 1; }));
+    EXPECT_FALSE(QFile::exists(DesktopDeepLink::_path()));
 }
 
 } // namespace
