@@ -4,9 +4,11 @@
 #include "platform/preferences.h"
 
 #include <QEvent>
+#include <QWindowStateChangeEvent>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace WindowPlacementStore {
@@ -30,6 +32,9 @@ std::optional<QRect> fitted(QRect saved, const QList<QRect>& screens, QSize mini
         if (held.width() < grabbable.width() || held.height() < grabbable.height())
             continue;
         saved.setSize(saved.size().boundedTo(screen.size()).expandedTo(minimum));
+        // Then wholly onto that screen, so the caption buttons and the edges can be reached.
+        saved.moveLeft(std::clamp(saved.left(), screen.left(), std::max(screen.left(), screen.right() - saved.width() + 1)));
+        saved.moveTop(std::clamp(saved.top(), screen.top(), std::max(screen.top(), screen.bottom() - saved.height() + 1)));
         return saved;
     }
     return std::nullopt;
@@ -83,9 +88,16 @@ bool WindowPlacementKeeper::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
         m_shown = true;
         break;
+    case QEvent::WindowStateChange: {
+        const Qt::WindowStates was = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        if ((m_window->windowState() & Qt::WindowFullScreen) && !(was & Qt::WindowFullScreen))
+            m_maximizedBeforeFullScreen = bool(was & Qt::WindowMaximized);
+        if (m_shown)
+            m_timer->start();
+        break;
+    }
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::WindowStateChange:
         if (m_shown)
             m_timer->start();
         break;
@@ -108,7 +120,11 @@ void WindowPlacementKeeper::saveNow() {
     const QRect normal =
         m_window->normalGeometry().isValid() ? m_window->normalGeometry() : m_window->geometry();
     try {
-        WindowPlacementStore::save(*preferences, normal, m_window->windowState() & Qt::WindowMaximized);
+        // Full screen is not kept: the next start opens as the window was before it.
+        const Qt::WindowStates state = m_window->windowState();
+        const bool maximized =
+            state & Qt::WindowFullScreen ? m_maximizedBeforeFullScreen : bool(state & Qt::WindowMaximized);
+        WindowPlacementStore::save(*preferences, normal, maximized);
     } catch (const std::exception&) {
         // The next start opens at the usual place.
     }

@@ -30,7 +30,8 @@ inline constexpr const char* maximizedKey = "desktop_window_maximized";
 
 // The saved placement, with the rectangle only when its title bar lies on one of
 // `screens` (available geometries) far enough to be grabbed; it is shrunk to that
-// screen when larger, never below `minimum`. Nothing when nothing usable is saved.
+// screen when larger, never below `minimum`, then moved wholly onto it. Nothing when
+// nothing usable is saved.
 std::optional<WindowPlacement> load(const Preferences& preferences, const QList<QRect>& screens,
                                     QSize minimum);
 // Throws VarnoError(Store) when the preferences cannot be written.
@@ -39,7 +40,8 @@ void save(Preferences& preferences, const QRect& normal, bool maximized);
 } // namespace WindowPlacementStore
 
 // Keeps the main window's placement in the preferences: after a move or resize has
-// settled, on every change of state, and when the window closes or hides.
+// settled, on every change of state, and when the window closes or hides. In full screen
+// it keeps the state from before full screen.
 class WindowPlacementKeeper : public QObject {
     Q_OBJECT
 public:
@@ -58,4 +60,5 @@ private:
     QPointer<QWidget> m_window;
     QTimer* m_timer;
     bool m_shown = false; // nothing is saved before the window was first shown
+    bool m_maximizedBeforeFullScreen = false;
 };

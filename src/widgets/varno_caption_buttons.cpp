@@ -3,6 +3,7 @@
 #include "i18n/login_i18n.h"
 #include "services/desktop_locale_service.h"
 #include "widgets/delayed_tooltip.h"
+#include "widgets/language_following_label.h"
 #include "widgets/varno_theme.h"
 #include "widgets/window_actions.h"
 
@@ -36,7 +37,7 @@ _WinCaptionButton::_WinCaptionButton(QString tooltipKey, std::function<void()> a
     , m_toolTip(new DelayedToolTip(this, [this] { return tooltipText(); })) {
     setFixedSize(boxSize.width() + leftMargin, boxSize.height());
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(tooltipText());
+    followLanguageInAccessibleName(this, [this] { return tooltipText(); });
     m_fade->setDuration(int(hoverFade.count()));
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_hover = value.toReal();
@@ -60,7 +61,6 @@ void _WinCaptionButton::setKind(_CaptionKind kind, QString tooltipKey) {
     const _CaptionIconPainter before(m_kind, m_foreground);
     m_kind = kind;
     m_tooltipKey = std::move(tooltipKey);
-    setAccessibleName(tooltipText());
     if (_CaptionIconPainter(m_kind, m_foreground).shouldRepaint(before))
         update();
 }

@@ -5,10 +5,12 @@
 #include "widgets/varno_title_bar_menu.h"
 #include "widgets/window_actions.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleHints>
 
 #include <cmath>
 #include <numbers>
@@ -144,15 +146,21 @@ bool VarnoTitleBar::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         m_pressed = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        m_pressedAt = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
         break;
-    case QEvent::MouseMove:
-        // The move starts with the drag, not with the press: a click or a double click
-        // never hands the pointer to the window system.
-        if (m_pressed && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
+    case QEvent::MouseMove: {
+        // The move starts with the drag, not with the press, and only past the platform's
+        // drag distance: a click or a jittery double click never hands the pointer to the
+        // window system.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const int moved = (mouse->globalPosition().toPoint() - m_pressedAt).manhattanLength();
+        if (m_pressed && (mouse->buttons() & Qt::LeftButton) &&
+            moved >= QGuiApplication::styleHints()->startDragDistance()) {
             m_pressed = false;
             WindowActions::startDragging();
         }
         break;
+    }
     case QEvent::MouseButtonRelease:
         m_pressed = false;
         break;

@@ -39,5 +39,6 @@ private:
     QWidget* m_dragArea;
     VarnoTitleBarMenuButton* m_menu;
     _WindowsWindowButtons* m_buttons;
-    bool m_pressed = false; // a press on a drag handle that has not moved yet
+    bool m_pressed = false; // a press on a drag handle that has not moved far yet
+    QPoint m_pressedAt;
 };

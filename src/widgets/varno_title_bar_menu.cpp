@@ -103,7 +103,8 @@ void _MenuStrokePainter::paint(QPainter& painter, QSizeF size) const {
 }
 
 _HoverIconButton::_HoverIconButton(QColor hoverColor, std::function<void()> action,
-                                   QString accessibilityLabel, std::function<void(QPainter&, QSizeF)> content,
+                                   std::function<QString()> accessibilityLabel,
+                                   std::function<void(QPainter&, QSizeF)> content,
                                    QWidget* parent)
     : QAbstractButton(parent)
     , m_hoverColor(hoverColor)
@@ -112,7 +113,8 @@ _HoverIconButton::_HoverIconButton(QColor hoverColor, std::function<void()> acti
     setFixedSize(30, 30);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(accessibilityLabel);
+    // Looked up when asked, so it follows the language.
+    followLanguageInAccessibleName(this, std::move(accessibilityLabel));
     m_fade->setDuration(int(hoverFade.count()));
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_hover = value.toReal();
@@ -196,10 +198,9 @@ VarnoTitleBarMenuButton::VarnoTitleBarMenuButton(bool dark, QColor foreground, b
     , m_foreground(foreground)
     , m_showLogout(showLogout) {
     m_button = new _HoverIconButton(
-        menuHoverColor(dark), [this] { _open(); }, _t(QStringLiteral("chrome_menu")), menuGlyph(foreground),
-        this);
+        menuHoverColor(dark), [this] { _open(); }, [] { return _t(QStringLiteral("chrome_menu")); },
+        menuGlyph(foreground), this);
     m_toolTip = new DelayedToolTip(m_button, [] { return _t(QStringLiteral("chrome_menu")); });
-    followLanguageInAccessibleName(m_button, [] { return _t(QStringLiteral("chrome_menu")); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_button);

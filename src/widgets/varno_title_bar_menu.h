@@ -56,7 +56,7 @@ class _HoverIconButton : public QAbstractButton {
 public:
     static constexpr auto hoverFade = std::chrono::milliseconds(80);
 
-    _HoverIconButton(QColor hoverColor, std::function<void()> action, QString accessibilityLabel,
+    _HoverIconButton(QColor hoverColor, std::function<void()> action, std::function<QString()> accessibilityLabel,
                      std::function<void(QPainter&, QSizeF)> content, QWidget* parent = nullptr);
 
     void setHoverColor(QColor color);

@@ -1,3 +1,4 @@
+#include "i18n/login_i18n.h"
 #include "platform/method_channel.h"
 #include "platform/ordered_arguments.h"
 #include "services/auth_service.h"
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -124,23 +128,77 @@ TEST_F(FrameTest, CaptionButtonsRunTheirWindowOperations) {
     EXPECT_TRUE(windowSystem.actions().isEmpty());
 }
 
-TEST_F(FrameTest, DraggingStartsOnTheFirstMovementNotOnThePress) {
+TEST_F(FrameTest, DraggingStartsPastTheDragDistanceNotOnThePress) {
+    const int distance = QGuiApplication::styleHints()->startDragDistance();
+    ASSERT_GT(distance, 2);
+    const auto moveTo = [](QWidget* handle, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), handle->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+    };
     for (QWidget* handle : {bar()->logo(), bar()->dragArea()}) {
         windowSystem.drags = 0;
         QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(windowSystem.drags, 0);
-        QMouseEvent move(QEvent::MouseMove, QPointF(9, 7), handle->mapToGlobal(QPointF(9, 7)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &move);
-        QApplication::sendEvent(handle, &move); // one drag per press
+        // A hand's jitter during a click is no drag.
+        moveTo(handle, QPoint(5 + distance / 2, 5));
+        moveTo(handle, QPoint(5, 5 + distance - 1));
+        EXPECT_EQ(windowSystem.drags, 0);
+        moveTo(handle, QPoint(5 + distance, 6));
+        moveTo(handle, QPoint(5 + distance + 4, 6)); // one drag per press
         EXPECT_EQ(windowSystem.drags, 1);
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(9, 7));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(5 + distance + 4, 6));
     }
+    // A jittery double click still maximises, without a drag.
+    windowSystem.drags = 0;
+    windowSystem.calls.clear();
+    QWidget* area = bar()->dragArea();
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(20, 10));
+    moveTo(area, QPoint(22, 11));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(22, 11));
+    QTest::mouseDClick(area, Qt::LeftButton, {}, QPoint(21, 12));
+    spin();
+    EXPECT_EQ(windowSystem.drags, 0);
+    EXPECT_TRUE(windowSystem.actions().contains(QStringLiteral("maximize"))) << windowSystem.actions().join(',').toStdString();
     // A click, and a movement without a button held, never hand over the pointer.
     windowSystem.drags = 0;
     QTest::mouseClick(bar()->logo(), Qt::LeftButton);
     QTest::mouseMove(bar()->dragArea(), QPoint(40, 10));
     EXPECT_EQ(windowSystem.drags, 0);
+}
+
+TEST_F(FrameTest, AccessibleLabelsFollowTheLanguageAsTheTooltipsDo) {
+    const auto name = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    struct Case {
+        QWidget* button;
+        const char* key;
+    };
+    const Case cases[] = {{buttons()->minimizeButton(), "win_minimize"},
+                          {buttons()->maximizeButton(), "win_maximize"},
+                          {buttons()->closeButton(), "win_close"},
+                          {bar()->menuButton()->button(), "chrome_menu"}};
+    for (const char* language : {"en", "fr", "de"}) {
+        await(DesktopLocaleService::setLanguage(QString::fromLatin1(language)));
+        for (const Case& c : cases)
+            EXPECT_EQ(name(c.button), LoginI18n::t(QString::fromLatin1(language), QString::fromLatin1(c.key)))
+                << language << " " << c.key;
+    }
+    EXPECT_NE(LoginI18n::t(QStringLiteral("fr"), QStringLiteral("win_close")),
+              LoginI18n::t(QStringLiteral("en"), QStringLiteral("win_close")));
+    // The restore button's label replaces the maximise button's, in the language of now.
+    windowSystem.report(true, false);
+    ASSERT_TRUE(waitUntil([&] { return frame->_isMaximized; }));
+    EXPECT_EQ(name(buttons()->maximizeButton()), LoginI18n::t(QStringLiteral("de"), QStringLiteral("win_restore")));
+    // A screen reader's press works as a click.
+    windowSystem.calls.clear();
+    QAccessible::queryAccessibleInterface(buttons()->minimizeButton())
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitUntil([&] { return windowSystem.actions().contains(QStringLiteral("minimize")); }));
+    await(DesktopLocaleService::setLanguage(QStringLiteral("en")));
 }
 
 TEST_F(FrameTest, FollowsTheChromeTheme) {

@@ -1,5 +1,6 @@
 #include "app/varno_desktop_window.h"
 #include "app/window_placement.h"
+#include "platform/ui/qt_window_manager.h"
 #include "platform/method_channel.h"
 #include "services/desktop_chrome_theme.h"
 #include "support/await.h"
@@ -9,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 using testing_support::await;
+using testing_support::waitUntil;
 
 namespace {
 
@@ -93,7 +97,13 @@ TEST_F(DesktopWindowStartTest, OpensWhereTheUserLeftIt) {
     await(initVarnoDesktopWindow());
     ASSERT_TRUE(windowSystem.options);
     ASSERT_TRUE(windowSystem.options->placement);
-    EXPECT_EQ(windowSystem.options->placement->topLeft(), QPoint(50, 60));
+    // As the store fits it onto the screens there are.
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    EXPECT_EQ(windowSystem.options->placement,
+              WindowPlacementStore::load(platform.preferences, screens, QSize(880, 640))->normal);
+    EXPECT_EQ(windowSystem.options->placement->top(), 60);
     EXPECT_TRUE(windowSystem.options->maximized);
 }
 
@@ -125,9 +135,11 @@ TEST(WindowPlacementTest, RestoresOnlyOntoAConnectedScreen) {
         {"gone but maximised", rect(3400, 100, 1000, 700, true), std::nullopt, true, true},
         {"title bar above every screen", rect(100, -300, 1000, 700), std::nullopt, false, false},
         {"only a sliver of title bar showing", rect(-950, 100, 1000, 700), std::nullopt, false, false},
-        {"partly off screen but grabbable", rect(-500, 100, 1000, 700), QRect(-500, 100, 1000, 700), false,
+        {"partly off screen but grabbable", rect(-500, 100, 1000, 700), QRect(0, 100, 1000, 700), false, true},
+        {"hanging off the bottom", rect(100, 600, 1000, 700), QRect(100, 340, 1000, 700), false, true},
+        {"larger than its screen", rect(2000, 0, 1500, 1200), QRect(1920, 0, 1280, 1000), false, true},
+        {"shrunk and moved back onto its screen", rect(2500, 0, 900, 1200), QRect(2300, 0, 900, 1000), false,
          true},
-        {"larger than its screen", rect(2000, 0, 1500, 1200), QRect(2000, 0, 1280, 1000), false, true},
         {"smaller than the minimum", rect(100, 80, 300, 200), QRect(100, 80, 880, 640), false, true},
         {"not numbers",
          QVariantMap{{"desktop_window_x", "left"},
@@ -170,6 +182,58 @@ TEST(WindowPlacementTest, KeeperSavesWhenTheWindowSettlesAndWhenItCloses) {
     platform.preferences.failWrites = true;
     window.show();
     keeper.saveNow();
+}
+
+// Full screen is left and remembered as the state before it, however it was entered.
+TEST(WindowPlacementTest, FullScreenKeepsAndReturnsToTheStateBeforeIt) {
+    FakePlatform platform;
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QWidget window;
+    WindowPlacementKeeper keeper(&window);
+    QtWindowManager manager(&window);
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    await(manager.maximize());
+    ASSERT_TRUE(waitUntil([&] { return window.isMaximized(); }));
+
+    // Maximise, F11, quit: the next start opens maximised.
+    await(manager.setFullScreen(true));
+    ASSERT_TRUE(window.isFullScreen());
+    window.close();
+    EXPECT_EQ(platform.preferences.values.value("desktop_window_maximized"), QVariant(true));
+
+    // Full screen entered by the window manager, left by F11: maximised again.
+    window.show();
+    window.setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(waitUntil([&] { return window.isMaximized(); }));
+    window.setWindowState(Qt::WindowFullScreen);
+    await(manager.setFullScreen(false));
+    EXPECT_TRUE(waitUntil([&] { return window.isMaximized() && !window.isFullScreen(); }));
+
+    // From a normal window, back to normal and saved so.
+    window.setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(waitUntil([&] { return !window.isMaximized(); }));
+    await(manager.setFullScreen(true));
+    keeper.saveNow();
+    EXPECT_EQ(platform.preferences.values.value("desktop_window_maximized"), QVariant(false));
+    await(manager.setFullScreen(false));
+    EXPECT_FALSE(window.isMaximized());
+}
+
+TEST(WindowPlacementTest, MaximisedWithItsScreenGoneOpensMaximisedOnThePrimaryScreen) {
+    FakePlatform platform;
+    // What the store answers when the saved rectangle's screen is gone.
+    QWidget window;
+    QtWindowManager manager(&window);
+    WindowOptions options;
+    options.maximized = true;
+    await(manager.waitUntilReadyToShow(options));
+    await(manager.show());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(waitUntil([&] { return window.isMaximized(); }));
+    EXPECT_EQ(window.screen(), QGuiApplication::primaryScreen());
+    window.hide();
 }
 
 } // namespace

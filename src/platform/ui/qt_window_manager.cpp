@@ -40,12 +40,14 @@ QCoro::Task<> QtWindowManager::waitUntilReadyToShow(WindowOptions options) {
     w.setPalette(palette);
     w.setAutoFillBackground(true);
     w.setWindowTitle(options.title);
+    m_showMaximized = options.maximized;
     if (options.placement) {
         w.setGeometry(*options.placement);
-        m_showMaximized = options.maximized;
         co_return;
     }
-    const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    // Maximised on a screen that is gone: maximised on the primary one, over a centred
+    // normal place there.
+    const QScreen* screen = options.maximized || !w.screen() ? QGuiApplication::primaryScreen() : w.screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), options.size);
     // A screen smaller than the usual size gets a window that fits on it.
     const QSize size = options.size.boundedTo(available.size()).expandedTo(options.minimumSize);
@@ -122,7 +124,6 @@ QCoro::Task<> QtWindowManager::setFullScreen(bool fullScreen) {
     if (fullScreen == w.isFullScreen())
         co_return;
     if (fullScreen) {
-        m_maximizedBeforeFullScreen = w.isMaximized();
         w.showFullScreen();
     } else if (m_maximizedBeforeFullScreen) {
         w.showMaximized();
@@ -212,6 +213,10 @@ void QtWindowManager::onStateChange() {
         Q_EMIT windowEvent(WindowEvent::Maximize);
     if (lost(Qt::WindowMaximized))
         Q_EMIT windowEvent(WindowEvent::Unmaximize);
+    // Whoever asked for full screen (F11, the window manager), leaving it goes back to
+    // the state before.
+    if (gained(Qt::WindowFullScreen))
+        m_maximizedBeforeFullScreen = bool(was & Qt::WindowMaximized);
     if (gained(Qt::WindowFullScreen))
         Q_EMIT windowEvent(WindowEvent::EnterFullScreen);
     if (lost(Qt::WindowFullScreen))
