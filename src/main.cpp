@@ -14,6 +14,7 @@
 #include "platform/windows/windows_installer_runner.h"
 #endif
 #include "platform/qt/settings_preferences.h"
+#include "platform/qt/tray_message_notifier.h"
 #include "platform/ui/desktop_url_launcher.h"
 #include "platform/ui/webengine_controller.h"
 #include "platform/ui/webengine_rendering.h"
@@ -71,7 +72,6 @@ int main(int argc, char* argv[]) {
     platform.processStarter = &adapters.processStarter;
 #ifndef Q_OS_WIN
     platform.caption = &adapters.caption;
-    platform.desktopNotifier = &adapters.notifier;
 #endif
     platform.installerRunner = &adapters.installer;
     platform.webViews = [](const QString& userDataFolder) -> std::unique_ptr<WebViewController> {
@@ -84,6 +84,17 @@ int main(int argc, char* argv[]) {
     RunningClient client;
     platform.windowManager = &client.windowManager;
     platform.tray = &client.tray;
+    // Desktop notifications: the session's notification server, or the tray's messages
+    // where there is none (and on Windows, until toasts have their adapter).
+    TrayMessageNotifier trayMessages(&client.tray);
+#ifndef Q_OS_WIN
+    FreedesktopNotifier* server = &adapters.notifier;
+    FallbackNotifier notifier(
+        server, [server]() -> QCoro::Task<bool> { return server->serverPresent(); }, &trayMessages);
+    platform.desktopNotifier = &notifier;
+#else
+    platform.desktopNotifier = &trayMessages;
+#endif
     client.instance = &instance;
     startup::run(&client, app.arguments().mid(1));
     return app.exec();

@@ -24,9 +24,14 @@ public:
     virtual QCoro::Task<> setIcon(QString path) = 0;
     virtual QCoro::Task<> setToolTip(QString text) = 0;
     virtual QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) = 0;
+    // A message balloon (or the desktop's notification) from the icon; fails where the
+    // tray shows none or the icon is not shown.
+    virtual QCoro::Task<> showMessage(QString title, QString body) = 0;
 
 Q_SIGNALS:
     // The primary (left) button was pressed on the icon.
     void clicked();
     void menuItemClicked(const QString& key);
+    // The user clicked the last message shown.
+    void messageClicked();
 };

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -139,6 +140,12 @@ void HomeScreen::buildLayers() {
     columnLayout->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     m_failedPanel = new VarnoBrandBackdrop(column, this);
     connect(m_retryButton, &QPushButton::clicked, this, &HomeScreen::_retry);
+    // The reload keys belong to the view, hidden under the panel: here they try again.
+    for (const QKeySequence& key : {QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence(Qt::Key_F5)}) {
+        auto* shortcut = new QShortcut(key, m_failedPanel);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &HomeScreen::_retry);
+    }
 
     auto* banner = new OfflineBanner(this);
     banner->setText(text("offline"));

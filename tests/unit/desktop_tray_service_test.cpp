@@ -5,6 +5,7 @@
 #include "services/desktop_tray_service.h"
 #include "support/await.h"
 #include "support/fake_window_manager.h"
+#include "support/fake_tray.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -18,32 +19,6 @@ using testing_support::spin;
 using testing_support::waitUntil;
 
 namespace {
-
-class FakeTray final : public TrayIcon {
-public:
-    QString icon, toolTip;
-    QList<TrayMenuItem> menu;
-    bool failIcon = false;
-    int menus = 0;
-
-    QCoro::Task<> setIcon(QString path) override {
-        if (failIcon)
-            throw VarnoError(VarnoError::Kind::Channel, "no tray");
-        icon = path;
-        co_return;
-    }
-    QCoro::Task<> setToolTip(QString text) override {
-        toolTip = text;
-        co_return;
-    }
-    QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) override {
-        ++menus;
-        menu = items;
-        co_return;
-    }
-    void click() { Q_EMIT clicked(); }
-    void choose(const QString& key) { Q_EMIT menuItemClicked(key); }
-};
 
 class TrayServiceTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 
 #include <QCoroSignal>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
@@ -62,6 +63,9 @@ QCoro::Task<> FreedesktopNotifier::setUp() {
                                     SLOT(onNotificationClosed(uint, uint)));
         if (!m_listening)
             throw VarnoError(VarnoError::Kind::Connection, "notification signals unavailable");
+        // Ids belong to the server that gave them; another server reuses them.
+        auto* watcher = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &FreedesktopNotifier::onServerChanged);
     }
     if (m_icon.isEmpty())
         m_icon = appIcon();
@@ -104,4 +108,30 @@ void FreedesktopNotifier::onActionInvoked(uint id, const QString& action) {
 void FreedesktopNotifier::onNotificationClosed(uint id, uint reason) {
     Q_UNUSED(reason);
     m_shown.remove(id);
+}
+
+void FreedesktopNotifier::onServerChanged() {
+    m_shown.clear();
+}
+
+QCoro::Task<bool> FreedesktopNotifier::serverPresent() {
+    if (!m_bus.isConnected())
+        co_return false;
+    const QString bus = QStringLiteral("org.freedesktop.DBus");
+    const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+    QDBusMessage owned = QDBusMessage::createMethodCall(bus, busPath, bus, QStringLiteral("NameHasOwner"));
+    owned << service;
+    QDBusPendingCallWatcher ownedWatcher(m_bus.asyncCall(owned, callTimeoutMs));
+    if (!ownedWatcher.isFinished())
+        co_await qCoro(&ownedWatcher, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<bool> hasOwner = ownedWatcher;
+    if (!hasOwner.isError() && hasOwner.value())
+        co_return true;
+    const QDBusMessage startable =
+        QDBusMessage::createMethodCall(bus, busPath, bus, QStringLiteral("ListActivatableNames"));
+    QDBusPendingCallWatcher startableWatcher(m_bus.asyncCall(startable, callTimeoutMs));
+    if (!startableWatcher.isFinished())
+        co_await qCoro(&startableWatcher, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<QStringList> names = startableWatcher;
+    co_return !names.isError() && names.value().contains(service);
 }

@@ -16,6 +16,8 @@ public:
     // Done once the session bus can be reached: the server itself may start later.
     QCoro::Task<> setUp() override;
     QCoro::Task<> show(QString title, QString body) override;
+    // Whether a notification server owns its name on the bus now, or the bus can start one.
+    QCoro::Task<bool> serverPresent();
 
     static constexpr const char* appName = "Varno";
     static constexpr const char* desktopEntry = "varno";
@@ -25,6 +27,7 @@ public:
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString& action);
     void onNotificationClosed(uint id, uint reason);
+    void onServerChanged();
 
 private:
     QString appIcon() const;

@@ -22,6 +22,7 @@ QSystemTrayIcon& SystemTrayIcon::requireTray() {
                     if (why == QSystemTrayIcon::Trigger)
                         Q_EMIT clicked();
                 });
+        connect(m_tray.get(), &QSystemTrayIcon::messageClicked, this, &TrayIcon::messageClicked);
     }
     return *m_tray;
 }
@@ -55,5 +56,13 @@ QCoro::Task<> SystemTrayIcon::setContextMenu(QList<TrayMenuItem> items) {
     }
     tray.setContextMenu(menu.get());
     m_menu = std::move(menu);
+    co_return;
+}
+
+QCoro::Task<> SystemTrayIcon::showMessage(QString title, QString body) {
+    QSystemTrayIcon& tray = requireTray();
+    if (!tray.isVisible() || !QSystemTrayIcon::supportsMessages())
+        throw VarnoError(VarnoError::Kind::Channel, "the tray shows no messages");
+    tray.showMessage(title, body, tray.icon());
     co_return;
 }
