@@ -117,4 +117,4 @@ TEST_F(NotificationFallbackTest, AnEndedServersIdsAreForgotten) {
 
 } // namespace
 
-#include "notification_fallback_test.moc"
+#include "notifier_fallback_test.moc"
