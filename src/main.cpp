@@ -11,6 +11,7 @@
 #include "platform/linux/freedesktop_notifier.h"
 #include "platform/linux/unsupported_installer_runner.h"
 #else
+#include "platform/windows/dwm_caption_appearance.h"
 #include "platform/windows/windows_installer_runner.h"
 #endif
 #include "platform/qt/settings_preferences.h"
@@ -37,6 +38,7 @@ struct Adapters {
     FreedesktopNotifier notifier;
     UnsupportedInstallerRunner installer;
 #else
+    DwmCaptionAppearance caption;
     WindowsInstallerRunner installer;
 #endif
 };

@@ -9,6 +9,8 @@ namespace Config {
 inline constexpr const char* clientVersion = "1.0.27";
 inline constexpr const char* defaultServiceOrigin = "https://varno.app";
 inline constexpr const char* stagingServiceHost = "staging.varno.app";
+// The name in the code signature that a downloaded installer must carry.
+inline constexpr const char* installerPublisher = "Varno";
 
 // Scheme and host (and port, when not the default), no path, no trailing slash.
 // VARNO_SERVICE_ORIGIN overrides the default: https://… for any host, http://… only

@@ -3,6 +3,7 @@
 #include "platform/method_channel.h"
 #include "platform/platform.h"
 #include "platform/ui/caption_appearance.h"
+#include "widgets/varno_theme.h"
 
 #include <QVariantMap>
 
@@ -39,7 +40,7 @@ void WindowChromeHost::install() {
 void WindowChromeHost::setCaptionDark(bool dark) {
     CaptionAppearance* appearance = Platform::instance().caption;
     if (appearance && m_window)
-        appearance->setCaptionDark(m_window, dark);
+        appearance->setCaptionDark(m_window, dark, VarnoTheme::chromeColors(dark).background);
     if (dark == m_dark)
         return;
     m_dark = dark;

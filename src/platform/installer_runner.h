@@ -3,6 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+// What the system's code-signing check says of a file.
+struct InstallerSignature {
+    bool valid = false; // signed, the signature intact and trusted by the system
+    QString signer;     // the signing certificate's subject name; empty when unsigned
+};
+
 // Starts a downloaded desktop installer, detached: the client neither waits for it nor
 // reads its output.
 class InstallerRunner {
@@ -10,6 +16,8 @@ public:
     virtual ~InstallerRunner() = default;
     // False where the client has no installer to run; no update is offered then.
     virtual bool canInstall() const = 0;
+    // The installer's code signature as the system verifies it.
+    virtual InstallerSignature signatureOf(const QString& installer) = 0;
     // True when the installer process was started.
     virtual bool startDetached(const QString& installer, const QStringList& arguments) = 0;
 };

@@ -181,6 +181,10 @@ QCoro::Task<bool> DesktopUpdateService::_downloadAndRunWindows(QString url, std:
         qCDebug(lcUpdate) << "installer checksum mismatch";
         co_return false;
     }
+    if (!isTrustedInstaller(installer->signatureOf(file->path))) {
+        qCDebug(lcUpdate) << "installer signature refused";
+        co_return false;
+    }
     if (!installer->startDetached(file->path, _windowsInstallerArgs())) {
         qCDebug(lcUpdate) << "installer could not be started";
         co_return false;
@@ -188,6 +192,11 @@ QCoro::Task<bool> DesktopUpdateService::_downloadAndRunWindows(QString url, std:
     // The installer runs from its folder; it is left in place for it.
     download.keep();
     co_return true;
+}
+
+bool DesktopUpdateService::isTrustedInstaller(const InstallerSignature& signature) {
+    return signature.valid && !signature.signer.isEmpty() &&
+           signature.signer == QString::fromLatin1(Config::installerPublisher);
 }
 
 QStringList DesktopUpdateService::_windowsInstallerArgs() {

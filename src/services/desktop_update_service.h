@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/installer_runner.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -49,4 +51,7 @@ public:
     static QCoro::Task<bool> _downloadAndRunWindows(QString url, std::optional<QString> sha256 = {},
                                                     Progress progress = {});
     static QStringList _windowsInstallerArgs();
+    // Downloaded code runs only when the system vouches for its signature and the signer
+    // is the configured publisher (exactly, as the certificate names it).
+    static bool isTrustedInstaller(const InstallerSignature& signature);
 };

@@ -1,6 +1,7 @@
 // The version check and the installer download over real HTTP on loopback, with a
 // stand-in installer script started by the test's installer runner.
 
+#include "core/config.h"
 #include "services/desktop_locale_service.h"
 #include "services/desktop_update_service.h"
 #include "services/installer_download.h"
@@ -323,6 +324,31 @@ TEST_F(DesktopUpdateTest, OversizedAnswersAreCutOffWhileTheyArrive) {
 
     EXPECT_TRUE(m_runner->starts.isEmpty());
     EXPECT_TRUE(tempEntries().isEmpty()) << tempEntries().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(DesktopUpdateTest, OnlyAnInstallerSignedByThePublisherIsStarted) {
+    const QString publisher = QString::fromLatin1(Config::installerPublisher);
+    const struct {
+        const char* name;
+        InstallerSignature signature;
+        bool started;
+    } cases[] = {
+        {"valid, the publisher", {true, publisher}, true},
+        {"unsigned or broken", {false, QString()}, false},
+        {"broken, the publisher's name", {false, publisher}, false},
+        {"valid, another signer", {true, QStringLiteral("Someone Else Ltd")}, false},
+        {"valid, no name", {true, QString()}, false},
+        {"valid, a look-alike name", {true, publisher + QLatin1Char(' ')}, false},
+        {"valid, other case", {true, publisher.toUpper()}, false},
+    };
+    serveInstaller(installerOf(4096));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_runner->starts.clear();
+        m_runner->signature = c.signature;
+        EXPECT_EQ(download(installerUrl()), c.started);
+        EXPECT_EQ(m_runner->starts.size(), c.started ? 1 : 0);
+    }
 }
 
 TEST_F(DesktopUpdateTest, AStalledBodyFailsInsteadOfWaitingForever) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config.h"
 #include "platform/installer_runner.h"
 #include "platform/platform.h"
 
@@ -29,9 +30,12 @@ public:
 
     bool installable = true;
     bool startable = true;
+    // What the verifier answers: by default a valid signature of the configured publisher.
+    InstallerSignature signature{true, QString::fromLatin1(Config::installerPublisher)};
     QList<Start> starts;
 
     bool canInstall() const override { return installable; }
+    InstallerSignature signatureOf(const QString&) override { return signature; }
     bool startDetached(const QString& installer, const QStringList& arguments) override {
         starts << Start{installer, arguments, QFileInfo(installer).size()};
         if (!startable)

@@ -5,6 +5,7 @@
 #include "services/desktop_chrome_theme.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "widgets/varno_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,13 @@ namespace {
 
 struct RecordingAppearance final : CaptionAppearance {
     QList<bool>* applied;
+    QList<QColor> edges;
     explicit RecordingAppearance(QList<bool>* out)
         : applied(out) {}
-    void setCaptionDark(QWidget*, bool dark) override { applied->append(dark); }
+    void setCaptionDark(QWidget*, bool dark, QColor edge) override {
+        applied->append(dark);
+        edges.append(edge);
+    }
 };
 
 QVariant call(const QString& method, const QVariant& argument) {
@@ -62,6 +67,19 @@ TEST(WindowChromeHostTest, KeepsTheCaptionStateOnlyFromWellFormedRequests) {
         EXPECT_EQ(host.captionDark(), c.darkAfter) << c.name;
     }
     EXPECT_EQ(applied, (QList<bool>{true, false}));
+    // The border takes the frame's own colour, dark or light.
+    EXPECT_EQ(appearance.edges, (QList<QColor>{VarnoTheme::chromeColors(true).background,
+                                               VarnoTheme::chromeColors(false).background}));
+}
+
+TEST(WindowChromeHostTest, NativeCaptionColoursAreTheFramesInWindowsByteOrder) {
+    const NativeCaption dark = nativeCaptionFor(true, QColor(0x13, 0x15, 0x2A));
+    EXPECT_TRUE(dark.dark);
+    EXPECT_EQ(dark.borderColor, 0x2A1513u);
+    EXPECT_EQ(dark.captionColor, 0x2A1513u);
+    const NativeCaption light = nativeCaptionFor(false, QColor::fromRgba(0x80F4F5F7));
+    EXPECT_FALSE(light.dark);
+    EXPECT_EQ(light.borderColor, 0xF7F5F4u); // no alpha byte: DWM reads it as a colour
 }
 
 TEST(WindowChromeHostTest, FollowsTheChromeThemeAndLeavesWithTheHost) {

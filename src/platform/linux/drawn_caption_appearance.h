@@ -6,5 +6,5 @@
 // follows the chrome theme directly: there is no native caption to paint.
 class DrawnCaptionAppearance final : public CaptionAppearance {
 public:
-    void setCaptionDark(QWidget*, bool) override {}
+    void setCaptionDark(QWidget*, bool, QColor) override {}
 };

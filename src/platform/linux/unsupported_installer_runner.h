@@ -7,5 +7,6 @@
 class UnsupportedInstallerRunner final : public InstallerRunner {
 public:
     bool canInstall() const override { return false; }
+    InstallerSignature signatureOf(const QString&) override { return {}; }
     bool startDetached(const QString&, const QStringList&) override { return false; }
 };
