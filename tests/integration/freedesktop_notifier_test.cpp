@@ -48,6 +48,8 @@ class RecordingServer : public QObject {
 public:
     QList<NotifyCall> calls;
     uint nextId = 41;
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("sound")};
+    int capabilityQuestions = 0;
 
 public Q_SLOTS:
     uint Notify(const QString& app_name, uint replaces_id, const QString& app_icon, const QString& summary,
@@ -57,7 +59,8 @@ public Q_SLOTS:
         return nextId++;
     }
     QStringList GetCapabilities() {
-        return {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("sound")};
+        ++capabilityQuestions;
+        return capabilities;
     }
     QString GetServerInformation(QString& vendor, QString& version, QString& spec_version) {
         vendor = QStringLiteral("tests");
@@ -126,6 +129,23 @@ TEST_F(FreedesktopNotifierTest, NotifyCarriesTheClientsNameIconTextsAndHints) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("\x89PNG"));
     EXPECT_TRUE(icon.toLocalFile().startsWith(dataDir.path()));
+}
+
+TEST_F(FreedesktopNotifierTest, AServerThatReadsMarkupGetsTheBodyEscapedAndIsAskedOnce) {
+    server.capabilities << QStringLiteral("body-markup") << QStringLiteral("body-hyperlinks");
+    serve();
+    FreedesktopNotifier notifier;
+    await(notifier.setUp());
+    const QString hostile = QStringLiteral("<b>bold</b> & <a href='http://x'>link</a> <i>it</i>");
+    await(notifier.show(QStringLiteral("Invitation <b>x</b>"), hostile));
+    await(notifier.show(QStringLiteral("Tache a venir"), QStringLiteral("R&D <review> dans 5 min")));
+    ASSERT_EQ(server.calls.size(), 2);
+    EXPECT_EQ(server.calls[0].body,
+              QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; &lt;a href='http://x'&gt;link&lt;/a&gt; "
+                             "&lt;i&gt;it&lt;/i&gt;"));
+    EXPECT_EQ(server.calls[0].summary, QStringLiteral("Invitation <b>x</b>")); // never markup
+    EXPECT_EQ(server.calls[1].body, QStringLiteral("R&amp;D &lt;review&gt; dans 5 min"));
+    EXPECT_EQ(server.capabilityQuestions, 1);
 }
 
 TEST_F(FreedesktopNotifierTest, SetUpFailsWithoutABus) {

@@ -43,6 +43,14 @@ QString iconOnDisk() {
     return target;
 }
 
+// A server that takes markup in the body would draw the page's or an invitation's
+// "<b>" and "<a href>": the text is shown as written instead.
+QString escapedMarkup(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+}
+
 } // namespace
 
 FreedesktopNotifier::FreedesktopNotifier(QObject* parent)
@@ -78,7 +86,32 @@ QString FreedesktopNotifier::appIcon() const {
     return file.isEmpty() ? QString::fromLatin1(desktopEntry) : QUrl::fromLocalFile(file).toString();
 }
 
+QCoro::Task<bool> FreedesktopNotifier::bodyTakesMarkup() {
+    if (m_bodyMarkup)
+        co_return *m_bodyMarkup;
+    QPointer<FreedesktopNotifier> self(this);
+    const QDBusMessage ask =
+        QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
+    QDBusPendingCallWatcher watcher(m_bus.asyncCall(ask, callTimeoutMs));
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<QStringList> reply = watcher;
+    // Without an answer the body is escaped (the safe side) and the server asked again
+    // next time.
+    if (reply.isError() || !self)
+        co_return true;
+    m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+    co_return *m_bodyMarkup;
+}
+
 QCoro::Task<> FreedesktopNotifier::show(QString title, QString body) {
+    QPointer<FreedesktopNotifier> self(this);
+    const bool markup = co_await bodyTakesMarkup();
+    if (!self)
+        co_return;
+    if (markup)
+        body = escapedMarkup(body);
+
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     const QVariantMap hints{
         {QStringLiteral("desktop-entry"), QString::fromLatin1(desktopEntry)},
@@ -89,7 +122,6 @@ QCoro::Task<> FreedesktopNotifier::show(QString title, QString body) {
     const QStringList actions{defaultAction, QStringLiteral("Ouvrir")};
     call << QString::fromLatin1(appName) << uint(0) << m_icon << title << body << actions << hints << int(-1);
 
-    QPointer<FreedesktopNotifier> self(this);
     QDBusPendingCallWatcher watcher(m_bus.asyncCall(call, callTimeoutMs));
     if (!watcher.isFinished())
         co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
@@ -112,6 +144,7 @@ void FreedesktopNotifier::onNotificationClosed(uint id, uint reason) {
 
 void FreedesktopNotifier::onServerChanged() {
     m_shown.clear();
+    m_bodyMarkup.reset(); // another server, its own capabilities
 }
 
 QCoro::Task<bool> FreedesktopNotifier::serverPresent() {

@@ -5,8 +5,11 @@
 #include <QDBusConnection>
 #include <QSet>
 
+#include <optional>
+
 // Notifications through the freedesktop notification server on the session bus
-// (org.freedesktop.Notifications). Clicking one of ours emits activated().
+// (org.freedesktop.Notifications). Clicking one of ours emits activated(). Texts are
+// shown as written: a server that reads markup in the body gets it escaped.
 class FreedesktopNotifier final : public DesktopNotifier {
     Q_OBJECT
 public:
@@ -31,10 +34,13 @@ private Q_SLOTS:
 
 private:
     QString appIcon() const;
+    // Whether the server reads markup in the body; asked once.
+    QCoro::Task<bool> bodyTakesMarkup();
 
     QDBusConnection m_bus;
     bool m_listening = false;
     QString m_icon;
+    std::optional<bool> m_bodyMarkup; // the server's answer, once it gave one
     // Ids the server gave our notifications; the server's signals concern every client.
     QSet<uint> m_shown;
 };
