@@ -1,5 +1,6 @@
 #include "platform/webview_navigation.h"
 
+#include "core/clock.h"
 #include "core/config.h"
 #include "core/ignored.h"
 #include "core/logging.h"
@@ -134,6 +135,10 @@ bool isAllowedOAuthUrl(const QString& url) {
     const QUrl uri = parse(url);
     if (!uri.isValid() || uri.host().isEmpty())
         return false;
+    // The providers' own pages only: plain http or another port on their hosts is
+    // somebody else.
+    if (uri.scheme() != QLatin1String("https") || uri.port(defaultPort(QStringLiteral("https"))) != 443)
+        return false;
     const QString host = uri.host().toLower();
     if (oauthHosts().contains(host))
         return true;
@@ -192,11 +197,36 @@ NavigationDecision decideNavigation(const QString& url, const std::function<void
     return NavigationDecision::Prevent;
 }
 
+EventBudget::EventBudget(int count, std::chrono::milliseconds window)
+    : m_count(count)
+    , m_window(window) {}
+
+bool EventBudget::take() {
+    const QDateTime now = Clock::now();
+    while (!m_taken.isEmpty() && (m_taken.first().msecsTo(now) >= m_window.count() || m_taken.first() > now))
+        m_taken.removeFirst();
+    if (m_taken.size() >= m_count)
+        return false;
+    m_taken.append(now);
+    return true;
+}
+
+void EventBudget::reset() {
+    m_taken.clear();
+}
+
 QCoro::Task<> openExternalUrl(QString url) {
     const QUrl uri = parse(url);
     UrlLauncher* launcher = Platform::instance().urlLauncher;
     if (!uri.isValid() || !launcher || !launcher->canOpen(uri))
         co_return;
+    // However a page asks (links, new windows, scripts), the browser opens at most once a
+    // second for it.
+    static EventBudget outsideOpens(1, std::chrono::seconds(1));
+    if (!outsideOpens.take()) {
+        qCDebug(lcWeb) << "an outside open came too soon after the last one";
+        co_return;
+    }
     // Nothing to show when it fails: the navigation stays refused either way.
     co_await ignoreFailure(
         [](UrlLauncher* to, QUrl target) -> QCoro::Task<> {

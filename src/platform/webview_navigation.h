@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 
 // URL classes of the web view's navigation policy. Hosts are compared in lower case; a
@@ -24,6 +27,7 @@ QStringList serviceOriginTexts();
 bool isBlockedWebViewScheme(const QString& url);
 bool isVarnoOriginUrl(const QString& url);
 bool isVarnoAppOrApiUrl(const QString& url);
+// A sign-in provider's page: https on the default port, on one of the providers' hosts.
 bool isAllowedOAuthUrl(const QString& url);
 bool isPaymentCheckoutUrl(const QString& url);
 bool _hostIs(const QUrl& uri, const QString& host);
@@ -37,5 +41,22 @@ bool isMarketingLandingUrl(const QString& url);
 NavigationDecision decideNavigation(const QString& url, const std::function<void()>& loadApp,
                                     const std::function<void(const QString&)>& openExternal);
 
-// Hands `url` to the platform's URL launcher when it parses and can be opened.
+// At most `count` events within a sliding `window` of the clock's time: what a page may
+// do on its own (dialogs, downloads, outside opens) before it is refused. A refused event
+// does not count.
+class EventBudget {
+public:
+    EventBudget(int count, std::chrono::milliseconds window);
+    // True, and counted, while the budget allows one more now.
+    bool take();
+    void reset();
+
+private:
+    int m_count;
+    std::chrono::milliseconds m_window;
+    QList<QDateTime> m_taken; // oldest first
+};
+
+// Hands `url` to the platform's URL launcher when it parses and can be opened, at most
+// once a second.
 QCoro::Task<> openExternalUrl(QString url);

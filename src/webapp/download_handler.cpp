@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -10,10 +13,30 @@ const QString fallbackName = QStringLiteral("download");
 // Room for " (999)" within the 255 bytes most file systems allow in a name.
 constexpr qsizetype maxNameBytes = 200;
 
-bool isWindowsDeviceName(const QString& base) {
-    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    return device.match(base).hasMatch();
+// Windows takes a device name in any dot-separated part, whatever blanks or dots follow
+// it, and counts the superscript digits as digits.
+bool isWindowsDeviceName(const QString& part) {
+    static const QRegularExpression device(
+        QStringLiteral("^(con|prn|aux|nul|com[0-9\\x{00B9}\\x{00B2}\\x{00B3}]|lpt[0-9\\x{00B9}\\x{00B2}\\x{"
+                       "00B3}])[ .]*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return device.match(part).hasMatch();
+}
+
+QString withoutDeviceNames(const QString& name) {
+    QStringList parts = name.split(QLatin1Char('.'));
+    for (QString& part : parts)
+        if (isWindowsDeviceName(part))
+            part.prepend(QLatin1Char('_'));
+    return parts.join(QLatin1Char('.'));
+}
+
+// Invisible characters that reorder or hide what the name shows ("Invoice\u202Efdp.exe"
+// reads as "Invoiceexe.pdf").
+QString withoutFormatCharacters(QString name) {
+    static const QRegularExpression format(
+        QStringLiteral("[\\x{200B}-\\x{200F}\\x{202A}-\\x{202E}\\x{2060}-\\x{2069}\\x{061C}\\x{FEFF}]"));
+    return name.remove(format);
 }
 
 // Cuts `text` to at most `bytes` of UTF-8 without splitting a character.
@@ -45,7 +68,7 @@ std::pair<QString, QString> splitExtension(const QString& name) {
 
 QString safeDownloadName(const QString& suggested) {
     static const QRegularExpression unsafe(QStringLiteral("[/\\\\<>:\"|?*\\x00-\\x1f\\x7f]"));
-    QString name = suggested;
+    QString name = withoutFormatCharacters(suggested);
     name.replace(unsafe, QStringLiteral("_"));
     // Leading dots would hide the file (or name "." and ".."); trailing dots and blanks
     // are dropped by some file systems.
@@ -53,9 +76,8 @@ QString safeDownloadName(const QString& suggested) {
     name.remove(edges);
     if (name.isEmpty())
         return fallbackName;
+    name = withoutDeviceNames(name);
     auto [base, extension] = splitExtension(name);
-    if (isWindowsDeviceName(base))
-        base.prepend(QLatin1Char('_'));
     if (extension.toUtf8().size() > maxNameBytes / 4)
         extension.clear(); // a "suffix" that long is no real extension
     base = cutToBytes(base, maxNameBytes - extension.toUtf8().size());
@@ -69,7 +91,13 @@ QString uniqueDownloadPath(const QString& folder, const QString& suggested, cons
     const QString name = safeDownloadName(suggested);
     const auto [base, extension] = splitExtension(name);
     QString path = dir.filePath(name);
-    for (int n = 1; QFileInfo::exists(path) || taken.contains(path); ++n)
+    // Two downloads whose names differ only in case are one file on many file systems.
+    const auto isTaken = [&taken](const QString& candidate) {
+        return std::any_of(taken.begin(), taken.end(), [&candidate](const QString& other) {
+            return other.compare(candidate, Qt::CaseInsensitive) == 0;
+        });
+    };
+    for (int n = 1; QFileInfo::exists(path) || isTaken(path); ++n)
         path = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(extension));
     return path;
 }
@@ -85,6 +113,9 @@ DownloadHandler::DownloadHandler(WebViewController& view, QString folder, QObjec
 }
 
 QString DownloadHandler::place(const WebViewController::DownloadOffer& offer) {
+    // A click stands for one download; the page gets only a few more of its own.
+    if (!offer.userActivated && !m_unasked.take())
+        return QString();
     if (m_folder.isEmpty() || !QDir().mkpath(m_folder))
         return QString();
     const QString path = uniqueDownloadPath(m_folder, offer.suggestedName, m_inProgress);

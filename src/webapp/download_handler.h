@@ -1,29 +1,34 @@
 #pragma once
 
 #include "platform/ui/webview_controller.h"
+#include "platform/webview_navigation.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 // A name the page suggested for a download, made safe to create in one folder: no path
-// separators, no "..", no control or reserved characters, no device name, not hidden,
-// short enough for any file system, and "download" when nothing is left.
+// separators, no "..", no control, format or reserved characters, no device name in any
+// part, not hidden, short enough for any file system, and "download" when nothing is left.
 QString safeDownloadName(const QString& suggested);
 // A path in `folder` for `suggested` that names no existing file nor one in `taken`:
-// "name.ext", then "name (1).ext", "name (2).ext", ...
+// "name.ext", then "name (1).ext", "name (2).ext", ... `taken` is compared ignoring case.
 QString uniqueDownloadPath(const QString& folder, const QString& suggested, const QSet<QString>& taken);
 
 // Saves what the web application offers for download into one folder, never over an
 // existing file and never outside it, and tells when each file is done. Nothing saved
-// is opened or run.
+// is opened or run. Downloads the user did not click for are limited to a few at a time.
 class DownloadHandler : public QObject {
     Q_OBJECT
 public:
     DownloadHandler(WebViewController& view, QString folder, QObject* parent = nullptr);
 
     QString folder() const { return m_folder; }
-    // Where `offer` goes; empty (refused) when the folder cannot be made.
+    static constexpr int unaskedDownloads = 3;
+    static constexpr auto unaskedWindow = std::chrono::seconds(10);
+
+    // Where `offer` goes; empty (refused) when the folder cannot be made, or when the
+    // page started too many downloads without a click.
     QString place(const WebViewController::DownloadOffer& offer);
 
 Q_SIGNALS:
@@ -34,4 +39,5 @@ private:
 
     QString m_folder;
     QSet<QString> m_inProgress; // paths given out whose files may not exist yet
+    EventBudget m_unasked{unaskedDownloads, unaskedWindow};
 };

@@ -41,6 +41,7 @@ void RenderRecovery::_ping() {
     if (m_awaiting)
         return; // the deadline of the ping in flight decides
     m_awaiting = true;
+    m_pingedProcess = m_view.renderProcessId();
     m_deadline->start();
     askPage(++m_ping);
 }
@@ -62,10 +63,21 @@ QCoro::Task<> RenderRecovery::askPage(quint64 ping) {
 void RenderRecovery::_onDeadline() {
     if (!m_awaiting)
         return;
+    if (m_view.waitingForUser()) {
+        // A dialog holds the page until the user answers it: ask again later.
+        watch(true);
+        return;
+    }
+    if (m_view.renderProcessId() != m_pingedProcess) {
+        // The process asked is gone already (its end is told on its own); the new one
+        // gets a ping of its own.
+        watch(true);
+        return;
+    }
     watch(false);
     // The loss is told once the engine reports the process's end: a retry before that
     // would go to the dying process.
-    if (!m_view.terminateRenderProcess())
+    if (!m_view.terminateRenderProcess(m_pingedProcess))
         declareLost();
 }
 

@@ -9,8 +9,9 @@ class QTimer;
 class WebViewController;
 
 // Notices that the page is gone: its render process crashed or was killed, or, while the
-// application is shown, the page left a trivial script unanswered for 30 s (then its
-// process is ended, so that the next load gets a fresh one).
+// application is shown, the page left a trivial script unanswered for 30 s while no
+// dialog of its own waited on the user (then its process is ended, so that the next load
+// gets a fresh one).
 class RenderRecovery : public QObject {
     Q_OBJECT
 public:
@@ -42,4 +43,5 @@ private:
     QTimer* m_deadline;
     quint64 m_ping = 0; // the ping awaited; an answer to an older one is late
     bool m_awaiting = false;
+    qint64 m_pingedProcess = 0; // the render process the ping in flight went to
 };

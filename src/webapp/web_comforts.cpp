@@ -54,8 +54,7 @@ WebComforts::WebComforts(WebViewController& view, QString downloadFolder, QObjec
     , m_recovery(new RenderRecovery(view, this)) {
     view.setSpellCheckLanguage(spellCheckDictionary(DesktopLocaleService::current()));
     view.setPermissionDelegate(&allowPageFeature);
-    view.setNotificationHandler(
-        [](const WebViewController::PageNotice& notice) { PageNotifications::present(notice); });
+    view.setNotificationHandler(&PageNotifications::present);
     connect(m_downloads, &DownloadHandler::finished, m_downloadBar, &DownloadBar::showResult);
     connect(m_recovery, &RenderRecovery::lost, this, [this] {
         m_findBar->dismiss();

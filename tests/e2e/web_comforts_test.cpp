@@ -3,6 +3,7 @@
 // recovery from a killed or hung render process on the home screen.
 
 #include "app/varno_app.h"
+#include "core/clock.h"
 #include "core/config.h"
 #include "platform/ui/varno_webview.h"
 #include "platform/ui/webengine_controller.h"
@@ -138,8 +139,11 @@ TEST_F(ComfortsPageTest, DownloadsLandInTheFolderUnderSafeNamesAndNeverOverwrite
         {"varno-tasks.csv", "varno-tasks (1).csv"},    {"../../x", ""}, {"a/b", ""}, {"", ""},
         {QString(300, QLatin1Char('n')) + ".csv", ""},
     };
+    Clock::setNow(QDateTime::currentDateTime());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suggested.left(40).toStdString());
+        // Downloads without a click are limited in time: each gets its own moment.
+        Clock::setNow(Clock::now().addSecs(60));
         const qsizetype count = done.size();
         js(*m_view,
            "location.href = '/api/export/file?name=' + encodeURIComponent(" + jsString(c.suggested) + ")");
@@ -166,6 +170,7 @@ TEST_F(ComfortsPageTest, DownloadsLandInTheFolderUnderSafeNamesAndNeverOverwrite
     EXPECT_EQ(existing.readAll(), QByteArray("mine"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 6);
     EXPECT_EQ(m_view->currentUrl(), url("/app"));
+    Clock::reset();
 }
 
 TEST_F(ComfortsPageTest, TheServicesNotificationsReachThePortAndOtherRequestsAreRefused) {
@@ -179,15 +184,22 @@ TEST_F(ComfortsPageTest, TheServicesNotificationsReachThePortAndOtherRequestsAre
         asked.append({origin, feature, granted});
         return granted;
     });
-    m_view->setNotificationHandler(
-        [](const WebViewController::PageNotice& n) { PageNotifications::present(n); });
+    m_view->setNotificationHandler(&PageNotifications::present);
 
     ASSERT_TRUE(open(*m_view, url("/app")));
     js(*m_view, "Notification.requestPermission().then(function (p) { window.__permission = p; })");
     EXPECT_EQ(jsAnswer(*m_view, "window.__permission").toString(), "granted");
-    js(*m_view, "new Notification('Standup', {body: 'In 5 minutes'})");
+    js(*m_view, "window.__shown = 0; new Notification('Standup', {body: 'In 5 minutes'}).onshow = "
+                "function () { window.__shown++; }");
     ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
     EXPECT_EQ(shown, (QList<std::pair<QString, QString>>{{"Standup", "In 5 minutes"}}));
+    ASSERT_TRUE(waitUntil([&] { return js(*m_view, "window.__shown").toInt() == 1; }));
+    // One that was not handed over is not told to the page as shown.
+    m_view->setNotificationHandler([](const WebViewController::PageNotice&) { return false; });
+    js(*m_view, "new Notification('Dropped').onshow = function () { window.__shown++; }");
+    spin(std::chrono::milliseconds(500));
+    EXPECT_EQ(js(*m_view, "window.__shown").toInt(), 1);
+    m_view->setNotificationHandler(&PageNotifications::present);
 
     // The service itself gets nothing else.
     js(*m_view, "navigator.geolocation.getCurrentPosition(function () { window.__where = 'granted'; },"

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "core/config.h"
 #include "platform/ui/varno_webview.h"
 #include "platform/ui/webengine_controller.h"
@@ -13,6 +14,7 @@
 #include <QNetworkCookie>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWidget>
@@ -58,6 +60,7 @@ protected:
     }
 
     void TearDown() override {
+        Clock::reset();
         m_view.reset();
         m_origin.reset();
         m_localAppData.reset();
@@ -75,6 +78,28 @@ protected:
     }
 
     QVariant js(const QString& script) { return await(m_view->runJavaScriptReturningResult(script)); }
+
+    // A real click of the user on the element `selector` of the page.
+    void click(const QString& selector) {
+        const QVariantList at = js(QStringLiteral("(function () { var b = document.querySelector(\"%1\")"
+                                                  ".getBoundingClientRect(); return [b.left + b.width / 2, "
+                                                  "b.top + b.height / 2]; })()")
+                                       .arg(selector))
+                                    .toList();
+        ASSERT_EQ(at.size(), 2);
+        QWidget* surface = m_view->widget()->focusProxy();
+        ASSERT_TRUE(surface);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
+    }
+    // A button on top of the page that runs `onclick` when the user clicks it.
+    void addButton(const QString& onclick) {
+        js(QStringLiteral("var b = document.createElement('button'); b.id = 'test-button'; b.style = "
+                          "'position:fixed;left:10px;top:10px;width:120px;height:40px;z-index:99999'; "
+                          "b.onclick = function () { %1 }; document.body.appendChild(b);")
+               .arg(onclick));
+    }
+    // Outside opens are limited in time: each step gets a second of its own.
+    void nextSecond() { Clock::setNow(Clock::now().addSecs(2)); }
 
     DevServiceProcess m_service;
     QTemporaryDir m_data;
@@ -99,22 +124,31 @@ TEST_F(WebViewPolicyTest, MarketingLinkLandsOnTheApplication) {
 
 TEST_F(WebViewPolicyTest, OutsideAndPaymentLinksGoToTheBrowserAndTheViewStays) {
     ASSERT_TRUE(open(url(QStringLiteral("/app"))));
+    Clock::setNow(QDateTime::currentDateTime());
     js(QStringLiteral("document.getElementById('link-outside').click()"));
     ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == 1; }));
     EXPECT_EQ(m_platform.urlLauncher.opened[0], QUrl(QStringLiteral("https://example.org/")));
 
-    // A new-window link and window.open take the same road.
-    js(QStringLiteral("document.getElementById('link-upgrade').click()"));
+    // A new-window link and window.open take the same road, when the user clicked.
+    nextSecond();
+    click(QStringLiteral("#link-upgrade"));
     ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == 2; }));
     EXPECT_EQ(m_platform.urlLauncher.opened[1], QUrl(QStringLiteral("https://buy.stripe.com/test_varno")));
-    js(QStringLiteral("window.open('https://checkout.stripe.com/c/pay/x', '_blank')"));
+    nextSecond();
+    js(QStringLiteral("window.open('https://checkout.stripe.com/c/pay/y', '_blank')")); // no click
+    addButton(QStringLiteral("window.open('https://checkout.stripe.com/c/pay/x', '_blank')"));
+    click(QStringLiteral("#test-button"));
     ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == 3; }));
+    EXPECT_EQ(m_platform.urlLauncher.opened[2], QUrl(QStringLiteral("https://checkout.stripe.com/c/pay/x")));
 
     // A new window for a page of the application opens in this view.
-    js(QStringLiteral("window.open('/app/onboarding', '_blank')"));
+    js(QStringLiteral("document.getElementById('test-button').remove()"));
+    addButton(QStringLiteral("window.open('/app/onboarding', '_blank')"));
+    click(QStringLiteral("#test-button"));
     ASSERT_TRUE(waitUntil([&] { return m_finished.contains(url(QStringLiteral("/app/onboarding"))); },
                           std::chrono::seconds(20)));
 
+    nextSecond();
     js(QStringLiteral("location.href = 'mailto:hello@varno.app'"));
     spin(std::chrono::milliseconds(500));
     EXPECT_EQ(m_platform.urlLauncher.opened.size(), 3);
@@ -142,7 +176,8 @@ TEST_F(WebViewPolicyTest, ABlankNewWindowNeverReplacesTheApplication) {
     EXPECT_EQ(js(QStringLiteral("typeof window.App")).toString(), QStringLiteral("object"));
 
     // The address a script gives the blank window goes through the policy like a link.
-    js(QStringLiteral("var w = window.open(''); w.location.href = 'https://example.org/report';"));
+    addButton(QStringLiteral("var w = window.open(''); w.location.href = 'https://example.org/report';"));
+    click(QStringLiteral("#test-button"));
     ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == 1; }));
     EXPECT_EQ(m_platform.urlLauncher.opened[0], QUrl(QStringLiteral("https://example.org/report")));
     EXPECT_EQ(m_view->currentUrl(), url(QStringLiteral("/app")));
@@ -160,7 +195,7 @@ TEST_F(WebViewPolicyTest, ShellMessagesCountOnlyFromTheServiceAndOnlyAsText) {
     TestHttpServer other;
     other.on("GET", "/app/other",
              TestHttpServer::Response::raw(200, "text/html", R"(<!DOCTYPE html><html><body>
-<script>window.early = typeof VarnoShell.postMessage; VarnoShell.postMessage('logout');</script></body></html>)"));
+<script>window.early = typeof VarnoShell; window.VarnoShell && VarnoShell.postMessage('logout');</script></body></html>)"));
     // The policy keeps the view off other origins; let this one through to see that the
     // channel still ignores it.
     m_view->setNavigationDelegate([](const QString&) { return NavigationDecision::Navigate; });
@@ -168,9 +203,9 @@ TEST_F(WebViewPolicyTest, ShellMessagesCountOnlyFromTheServiceAndOnlyAsText) {
     await(m_view->loadRequest(QUrl(other.origin() + QStringLiteral("/app/other"))));
     ASSERT_TRUE(waitUntil([&] { return m_finished.size() > before; }, std::chrono::seconds(20)));
     ASSERT_EQ(m_view->currentUrl(), other.origin() + QStringLiteral("/app/other"));
-    // The channel is there for the page's first script already.
-    EXPECT_EQ(js(QStringLiteral("window.early")).toString(), QStringLiteral("function"));
-    js(QStringLiteral("VarnoShell.postMessage('desktop-update')"));
+    // The channel is not even there for it.
+    EXPECT_EQ(js(QStringLiteral("window.early")).toString(), QStringLiteral("undefined"));
+    js(QStringLiteral("window.VarnoShell && VarnoShell.postMessage('desktop-update')"));
     spin(std::chrono::milliseconds(800));
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("logout")});
 

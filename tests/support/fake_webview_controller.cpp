@@ -116,24 +116,27 @@ QCoro::Task<WebViewController::FindResult> FakeWebViewController::findText(QStri
     co_return log->findResult && !text.isEmpty() ? log->findResult(text, backward) : FindResult{};
 }
 
-bool FakeWebViewController::terminateRenderProcess() {
+bool FakeWebViewController::terminateRenderProcess(qint64 processId) {
+    if (processId <= 0 || processId != m_log->renderProcess)
+        return false;
     ++m_log->terminations;
+    ++m_log->renderProcess;
     Q_EMIT renderProcessGone();
     return true;
 }
 
-QString FakeWebViewController::offerDownload(const QString& suggestedName) {
-    return m_downloads ? m_downloads({suggestedName, QUrl(QStringLiteral("http://127.0.0.1/export"))})
-                       : QString();
+QString FakeWebViewController::offerDownload(const QString& suggestedName, bool clicked) {
+    return m_downloads
+               ? m_downloads({suggestedName, QUrl(QStringLiteral("http://127.0.0.1/export")), clicked})
+               : QString();
 }
 
 bool FakeWebViewController::askPermission(const QUrl& origin, PageFeature feature) const {
     return m_permissions && m_permissions(origin, feature);
 }
 
-void FakeWebViewController::notify(const PageNotice& notice) const {
-    if (m_notifications)
-        m_notifications(notice);
+bool FakeWebViewController::notify(const PageNotice& notice) const {
+    return m_notifications && m_notifications(notice);
 }
 
 void FakeWebViewController::finishPage(const QString& url) {

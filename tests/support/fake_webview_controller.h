@@ -40,6 +40,8 @@ struct FakeWebView {
     QList<std::pair<QString, bool>> searches; // text, backward
     int prints = 0;
     int terminations = 0;
+    qint64 renderProcess = 4242; // the process rendering the page; a new one after each end
+    bool waitingForUser = false; // a dialog of the page is shown
 
     // What the page's search finds; nothing unless told.
     std::function<WebViewController::FindResult(const QString& text, bool backward)> findResult;
@@ -91,13 +93,16 @@ public:
     void setNotificationHandler(NotificationHandler handler) override {
         m_notifications = std::move(handler);
     }
+    qint64 renderProcessId() const override { return m_log->renderProcess; }
     // Ends the page's process at once, as the real one does.
-    bool terminateRenderProcess() override;
+    bool terminateRenderProcess(qint64 processId) override;
+    bool waitingForUser() const override { return m_log->waitingForUser; }
 
     // The page's side of the comforts.
-    QString offerDownload(const QString& suggestedName); // the path given, empty when refused
+    // The path given, empty when refused.
+    QString offerDownload(const QString& suggestedName, bool clicked = true);
     bool askPermission(const QUrl& origin, PageFeature feature) const;
-    void notify(const PageNotice& notice) const;
+    bool notify(const PageNotice& notice) const; // true: shown
 
     void finishPage(const QString& url);
     void postMessage(const QString& channel, const QString& message);

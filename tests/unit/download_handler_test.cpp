@@ -1,6 +1,7 @@
 // Where offered downloads are saved: names made safe, never over a file, never outside
 // the folder.
 
+#include "core/clock.h"
 #include "support/fake_webview_controller.h"
 #include "support/fakes.h"
 #include "webapp/download_bar.h"
@@ -38,6 +39,22 @@ TEST(DownloadNames, SuggestedNamesAreMadeSafe) {
         {"CON.txt", "_CON.txt"},
         {"lpt1", "_lpt1"},
         {"Réunion été.ics", "Réunion été.ics"},
+        // Invisible characters that reorder or hide part of the name are dropped.
+        {QString::fromUtf8("Invoice\u202Efdp.exe"), "Invoicefdp.exe"},
+        {QString::fromUtf8("pay\u200Broll\u200D.pdf\uFEFF.exe"), "payroll.pdf.exe"},
+        {QString::fromUtf8("\u200Fphoto\u2066gpj.js"), "photogpj.js"},
+        {QString::fromUtf8("a\u061Cb\u2060c\u2069\u202A.txt"), "abc.txt"},
+        {QString::fromUtf8("\u200E.bashrc"), "bashrc"},
+        {QString::fromUtf8("C\u200BON.txt"), "_CON.txt"},
+        // A device name in any part, whatever blanks or dots follow it.
+        {"con.tar.gz", "_con.tar.gz"},
+        {"NUL .txt", "_NUL .txt"},
+        {"aux..txt", "_aux..txt"},
+        {QString::fromUtf8("COM¹.txt"), QString::fromUtf8("_COM¹.txt")},
+        {QString::fromUtf8("lpt³"), QString::fromUtf8("_lpt³")},
+        {"report.prn.pdf", "report._prn.pdf"},
+        {"console.txt", "console.txt"},
+        {"com10.txt", "com10.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suggested.toStdString());
@@ -67,6 +84,9 @@ TEST(DownloadNames, AnExistingOrReservedNameGetsANumber) {
               folder.filePath("tasks (3).csv"));
     EXPECT_EQ(uniqueDownloadPath(dir.path(), "README", {}), folder.filePath("README (1)"));
     EXPECT_EQ(uniqueDownloadPath(dir.path(), "new.csv", {}), folder.filePath("new.csv"));
+    // Names in progress that differ only in case are one file on many file systems.
+    EXPECT_EQ(uniqueDownloadPath(dir.path(), "New.CSV", {folder.filePath("new.csv")}),
+              folder.filePath("New (1).CSV"));
 }
 
 struct DownloadFixture : ::testing::Test {
@@ -94,6 +114,21 @@ TEST_F(DownloadFixture, TwoDownloadsOfOneNameAtOnceGetTwoFilesAndTheFolderIsMade
     // Another view's downloads are not this handler's news.
     Q_EMIT view.downloadFinished(QStringLiteral("/elsewhere/file"), true);
     EXPECT_EQ(finished.size(), 1);
+}
+
+TEST_F(DownloadFixture, APageGetsOnlyAFewDownloadsWithoutAClick) {
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0));
+    Clock::setNow(start);
+    DownloadHandler handler(view, folder);
+    for (int i = 0; i < DownloadHandler::unaskedDownloads; ++i)
+        EXPECT_FALSE(view.offerDownload("auto.exe", false).isEmpty()) << i;
+    EXPECT_TRUE(view.offerDownload("auto.exe", false).isEmpty());
+    EXPECT_TRUE(view.offerDownload("auto.exe", false).isEmpty());
+    // What the user clicked for still comes.
+    EXPECT_FALSE(view.offerDownload("export.csv", true).isEmpty());
+    Clock::setNow(start.addSecs(11));
+    EXPECT_FALSE(view.offerDownload("auto.exe", false).isEmpty());
+    Clock::reset();
 }
 
 TEST_F(DownloadFixture, AFolderThatCannotBeMadeRefusesTheDownload) {

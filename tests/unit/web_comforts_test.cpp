@@ -119,8 +119,9 @@ TEST_F(ComfortsOnHome, TheViewIsSetUpForSpellingPermissionsAndNotifications) {
     EXPECT_FALSE(view().askPermission(service, Feature::Camera));
     EXPECT_FALSE(view().askPermission(QUrl("https://example.org"), Feature::Notifications));
 
-    view().notify({service, "Standup", "In 5 minutes"});
-    view().notify({QUrl("https://example.org"), "Win a prize", "Click here"});
+    // The page hears "shown" only for what reached the desktop.
+    EXPECT_TRUE(view().notify({service, "Standup", "In 5 minutes"}));
+    EXPECT_FALSE(view().notify({QUrl("https://example.org"), "Win a prize", "Click here"}));
     EXPECT_EQ(shown, (QList<std::pair<QString, QString>>{{"Standup", "In 5 minutes"}}));
 }
 
@@ -218,6 +219,35 @@ TEST_F(ComfortsOnHome, APageThatStopsAnsweringIsEndedOnceAndShowsThePanel) {
     EXPECT_EQ(h.web().terminations, 1);
     EXPECT_EQ(lost.size(), 1);
     EXPECT_TRUE(home->loadFailedPanel()->isVisible());
+}
+
+TEST_F(ComfortsOnHome, APageWaitingOnItsDialogOrAlreadyReplacedIsNotEnded) {
+    h.reachApp();
+    RenderRecovery& recovery = comforts().recovery();
+    QSignalSpy lost(&recovery, &RenderRecovery::lost);
+
+    // A dialog of the page is open: no answer is expected until the user closes it.
+    h.web().waitingForUser = true;
+    recovery._ping();
+    recovery._onDeadline();
+    EXPECT_EQ(h.web().terminations, 0);
+    EXPECT_TRUE(recovery.watching());
+    h.web().waitingForUser = false;
+
+    // The process asked went away and another renders the page: that one is not ended.
+    recovery._ping();
+    const qint64 asked = h.web().renderProcess;
+    h.web().renderProcess = asked + 100;
+    recovery._onDeadline();
+    EXPECT_EQ(h.web().terminations, 0);
+    EXPECT_TRUE(recovery.watching());
+    EXPECT_EQ(lost.size(), 0);
+
+    // The one asked still there and silent: ended.
+    recovery._ping();
+    recovery._onDeadline();
+    EXPECT_EQ(h.web().terminations, 1);
+    EXPECT_EQ(lost.size(), 1);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "platform/ui/varno_webview.h"
 #include "platform/webview_navigation.h"
 #include "support/await.h"
@@ -78,6 +79,14 @@ TEST(WebViewNavigationTest, DecisionTable) {
         {"https://tenant.microsoftonline.com/", D::Navigate, Effect::None},
         {"https://login.live.com/oauth20_authorize.srf", D::Navigate, Effect::None},
         {"https://aadcdn.msftauth.net/shared/1.0/content/js/x.js", D::Navigate, Effect::None},
+        {"https://accounts.google.com:443/o/oauth2/v2/auth", D::Navigate, Effect::None},
+        // A provider's host over plain http or on another port is not the provider.
+        {"http://accounts.google.com/o/oauth2/v2/auth", D::Prevent, Effect::External},
+        {"http://lh3.googleusercontent.com/a/photo", D::Prevent, Effect::External},
+        {"https://accounts.google.com:8443/o/oauth2/v2/auth", D::Prevent, Effect::External},
+        {"https://login.microsoftonline.com:444/common", D::Prevent, Effect::External},
+        {"https://www.google.com:8080/o/oauth2/auth", D::Prevent, Effect::External},
+        {"wss://accounts.google.com/", D::Prevent, Effect::None},
         // Google itself and look-alikes are ordinary outside sites.
         {"https://www.google.com/search?q=varno", D::Prevent, Effect::External},
         {"https://accounts.google.com.evil.example/", D::Prevent, Effect::External},
@@ -120,16 +129,50 @@ TEST(WebViewNavigationTest, FollowsTheServiceOrigin) {
     EXPECT_FALSE(isMarketingLandingUrl(QStringLiteral("https://varno.app/")));
 }
 
-TEST(WebViewNavigationTest, ExternalOpenOnlyForUrlsTheLauncherTakes) {
+TEST(WebViewNavigationTest, ExternalOpenOnlyForUrlsTheLauncherTakesAtMostOnceASecond) {
     FakePlatform platform;
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0));
+    Clock::setNow(start);
     testing_support::await(openExternalUrl(QStringLiteral("https://example.org/a?b=c")));
     ASSERT_EQ(platform.urlLauncher.opened.size(), 1);
     EXPECT_EQ(platform.urlLauncher.opened[0], QUrl(QStringLiteral("https://example.org/a?b=c")));
 
+    // A page opening the browser in a loop gets one open a second.
+    for (int i = 0; i < 20; ++i)
+        testing_support::await(openExternalUrl(QStringLiteral("https://example.org/%1").arg(i)));
+    EXPECT_EQ(platform.urlLauncher.opened.size(), 1);
+    Clock::setNow(start.addMSecs(1000));
+    testing_support::await(openExternalUrl(QStringLiteral("https://example.org/next")));
+    EXPECT_EQ(platform.urlLauncher.opened.size(), 2);
+
+    Clock::setNow(start.addSecs(5));
     testing_support::await(openExternalUrl(QStringLiteral("http://exa mple.org/")));
     platform.urlLauncher.openable = false;
     testing_support::await(openExternalUrl(QStringLiteral("https://example.org/")));
-    EXPECT_EQ(platform.urlLauncher.opened.size(), 1);
+    EXPECT_EQ(platform.urlLauncher.opened.size(), 2);
+    Clock::reset();
+}
+
+TEST(EventBudgetTest, CountsWithinASlidingWindowAndRefusalsDoNotCount) {
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0));
+    Clock::setNow(start);
+    EventBudget budget(3, std::chrono::seconds(10));
+    EXPECT_TRUE(budget.take());
+    Clock::setNow(start.addSecs(4));
+    EXPECT_TRUE(budget.take());
+    EXPECT_TRUE(budget.take());
+    EXPECT_FALSE(budget.take());
+    Clock::setNow(start.addSecs(9));
+    EXPECT_FALSE(budget.take()); // refusals did not push the window on
+    Clock::setNow(start.addSecs(10));
+    EXPECT_TRUE(budget.take()); // the first one left the window
+    EXPECT_FALSE(budget.take());
+    budget.reset();
+    EXPECT_TRUE(budget.take());
+    // A clock set back does not freeze the budget.
+    Clock::setNow(start);
+    EXPECT_TRUE(budget.take());
+    Clock::reset();
 }
 
 class ProfileFolderTest : public ::testing::Test {

@@ -14,10 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QNetworkCookie>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -36,6 +38,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include <memory>
 #include <optional>
@@ -73,34 +77,63 @@ QWebEngineProfile* profileFor(const QString& folder) {
     return profile;
 }
 
-// Makes `window[name].postMessage(text)` usable from the first line of every document;
-// messages wait in the page until the channel to the client is up.
-QString channelScript(const QStringList& names) {
-    QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    library.open(QIODevice::ReadOnly);
-    const QString namesJson =
-        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
-    return QStringLiteral("(function () {\n") + QString::fromUtf8(library.readAll()) + QStringLiteral(R"JS(
-var names = )JS") +
-           namesJson + QStringLiteral(R"JS(;
-var objects = null;
-var queues = {};
+// The channel's transport lives in a script world of its own, out of the page's reach.
+constexpr quint32 channelWorld = QWebEngineScript::ApplicationWorld;
+const QString shellPostEvent = QStringLiteral("varno-shell-post");
+
+QString jsonText(const QStringList& values) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
+}
+
+// In the page's own world: `window[name].postMessage(text)` from the first line of a
+// document of the service, handed to the channel's world as an event on the document.
+// Other documents get nothing.
+QString pageChannelScript(const QStringList& names) {
+    return QStringLiteral(R"JS((function () {
+var origins = %1, names = %2, eventName = %3;
+if (origins.indexOf(location.origin) < 0) return;
 names.forEach(function (name) {
     if (window[name]) return;
-    queues[name] = [];
     window[name] = {
         postMessage: function (message) {
-            queues[name].push(message);
-            flush();
+            document.dispatchEvent(new CustomEvent(eventName, {detail: JSON.stringify([name, message])}));
         }
     };
 });
+})();
+)JS")
+        .arg(jsonText(serviceOriginTexts()), jsonText(names), jsonText({shellPostEvent}).mid(1).chopped(1));
+}
+
+// In the channel's world: forwards what a document of the service posts; its own
+// document's origin is checked on every message, so no other document ever reaches the
+// channel. Messages wait here until the channel to the client is up.
+QString forwardingScript(const QStringList& names) {
+    QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    library.open(QIODevice::ReadOnly);
+    return QStringLiteral("(function () {\n") + QString::fromUtf8(library.readAll()) +
+           QStringLiteral(R"JS(
+var origins = %1, names = %2, eventName = %3;
+function ours() { return origins.indexOf(location.origin) >= 0; }
+if (!ours()) return;
+var objects = null;
+var queue = [];
+document.addEventListener(eventName, function (event) {
+    if (!ours() || typeof event.detail !== 'string') return;
+    var posted;
+    try { posted = JSON.parse(event.detail); } catch (e) { return; }
+    if (!Array.isArray(posted) || posted.length !== 2 || names.indexOf(posted[0]) < 0) return;
+    queue.push(posted);
+    flush();
+});
 function flush() {
-    if (!objects) return;
-    Object.keys(queues).forEach(function (name) {
-        var target = objects[name];
-        while (target && queues[name].length) target.postMessage(queues[name].shift());
-    });
+    if (!objects || !ours()) return;
+    while (queue.length) {
+        var posted = queue.shift();
+        var target = objects[posted[0]];
+        if (target) target.postMessage(posted[1]);
+    }
 }
 function connect() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) return false;
@@ -117,8 +150,30 @@ if (!connect()) {
     }, 10);
 }
 })();
-)JS");
+)JS")
+               .arg(jsonText(serviceOriginTexts()), jsonText(names),
+                    jsonText({shellPostEvent}).mid(1).chopped(1));
 }
+
+QWebEngineScript documentScript(const QString& name, quint32 world, const QString& source,
+                                bool subFrames = false) {
+    QWebEngineScript script;
+    script.setName(name);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(world);
+    script.setRunsOnSubFrames(subFrames);
+    script.setSourceCode(source);
+    return script;
+}
+
+// Frames inside the page do not print it.
+const QString framePrintScript = QStringLiteral(R"JS((function () {
+if (window === window.top) return;
+try {
+    Object.defineProperty(window, 'print', {value: function () {}, writable: false, configurable: false});
+} catch (e) {}
+})();
+)JS");
 
 // The controllers alive, oldest first: a profile's notifications go to the newest.
 QList<QPointer<WebEngineController>>& liveControllers() {
@@ -187,64 +242,165 @@ bool isBlank(const QUrl& url) {
     return url.isEmpty() || url.scheme() == QLatin1String("about");
 }
 
-// A window the page opened blank (window.open() or "about:blank", to be given an address
-// by script). It is never shown: its first real address gets the decision a link would
-// get, in the application's view or the browser, and then the window is gone.
+// Who asked for each request of a page: the engine tells the origin of the document
+// that started it and whether it loads a frame inside the page.
+class RequestWitness final : public QWebEngineUrlRequestInterceptor {
+public:
+    struct Seen {
+        QUrl url;
+        QUrl initiator;
+        bool subFrame = false;
+    };
+    // Called for a window's own address; true blocks the request.
+    std::function<bool(const Seen& seen)> onMainFrame;
+
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        using R = QWebEngineUrlRequestInfo;
+        const R::ResourceType type = info.resourceType();
+        const Seen seen{info.requestUrl().adjusted(QUrl::RemoveFragment), info.initiator(),
+                        type == R::ResourceTypeSubFrame};
+        if (type == R::ResourceTypeMainFrame && onMainFrame && onMainFrame(seen)) {
+            info.block(true);
+            return;
+        }
+        switch (type) {
+        case R::ResourceTypeStylesheet:
+        case R::ResourceTypeScript:
+        case R::ResourceTypeImage:
+        case R::ResourceTypeFontResource:
+        case R::ResourceTypeMedia:
+        case R::ResourceTypeFavicon:
+        case R::ResourceTypePing:
+        case R::ResourceTypeCspReport:
+        case R::ResourceTypePrefetch:
+            return; // never a download
+        default:
+            break;
+        }
+        m_seen.append(seen);
+        if (m_seen.size() > 128)
+            m_seen.removeFirst();
+    }
+
+    // The newest request for `url`, if one was seen.
+    std::optional<Seen> find(const QUrl& url) const {
+        const QUrl wanted = url.adjusted(QUrl::RemoveFragment);
+        for (auto it = m_seen.crbegin(); it != m_seen.crend(); ++it)
+            if (it->url == wanted)
+                return *it;
+        return std::nullopt;
+    }
+
+private:
+    QList<Seen> m_seen;
+};
+
+// A request started by the service's own document (or by the client itself).
+bool fromServiceDocument(const RequestWitness::Seen& seen) {
+    return !seen.subFrame && (seen.initiator.isEmpty() || isServiceOrigin(seen.initiator));
+}
+
+// A window the page opened (window.open, a link with a target). It is never shown: its
+// first real address gets the decision a link of the service's document would get, in
+// the application's view or the browser, and then the window is gone. A window that
+// another document opened never loads into the view.
 class PendingWindowPage final : public QWebEnginePage {
 public:
     PendingWindowPage(QWebEngineProfile* profile, WebEngineController* owner, QWebEnginePage* opener)
         : QWebEnginePage(profile, opener)
         , m_owner(owner)
-        , m_opener(opener) {
+        , m_opener(opener)
+        , m_witness(new RequestWitness(this)) {
+        m_witness->onMainFrame = [this](const RequestWitness::Seen& seen) {
+            decide(seen);
+            return true;
+        };
+        connect(this, &QWebEnginePage::windowCloseRequested, this, &QObject::deleteLater);
         // A window that never gets an address does not stay around.
         QTimer::singleShot(std::chrono::minutes(1), this, &QObject::deleteLater);
     }
 
+    void watchRequests() { setUrlRequestInterceptor(m_witness); }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (!isMainFrame || isBlank(url))
-            return true;
-        if (m_owner->decide(url) == NavigationDecision::Navigate && m_opener)
-            QTimer::singleShot(0, m_opener, [opener = m_opener, url] {
+        if (!isMainFrame || isBlank(url) || m_decided)
+            return !m_decided;
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+            return true; // decided once the engine tells who asked for it
+        // Nothing else loads in a window; the policy sees it as the page's document's.
+        decide({url, m_opener ? m_opener->url() : QUrl(), false});
+        return false;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    void decide(const RequestWitness::Seen& seen) {
+        if (m_decided || !m_owner)
+            return;
+        m_decided = true;
+        const bool fromService = fromServiceDocument(seen) && m_opener && isServiceOrigin(m_opener->url());
+        if (m_owner->decide(seen.url) == NavigationDecision::Navigate && fromService && m_opener)
+            QTimer::singleShot(0, m_opener, [opener = m_opener, url = seen.url] {
                 if (opener)
                     opener->load(url);
             });
         deleteLater();
-        return false;
     }
 
-private:
-    WebEngineController* m_owner;
+    QPointer<WebEngineController> m_owner;
     QPointer<QWebEnginePage> m_opener;
+    RequestWitness* m_witness;
+    bool m_decided = false;
 };
+
+// The same JavaScript dialog text the engine gives a page's "leave this page?" question.
+QString leavePageQuestion() {
+    return QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
 
 } // namespace
 
 class WebEnginePage final : public QWebEnginePage {
     Q_OBJECT
 public:
+    static constexpr int maxPendingWindows = 4;
+
     // A page warmed ahead of its view gets its owner when a controller takes it over;
     // until then it goes nowhere.
     WebEnginePage(QWebEngineProfile* profile, WebEngineController* owner, QObject* parent)
         : QWebEnginePage(profile, parent)
-        , m_owner(owner) {
-        // New windows (target "_blank", window.open) get the same decision as a link:
-        // allowed pages open in this view, the rest were handed out by the policy. A blank
-        // window waits for its first address, so it never replaces the application.
+        , m_owner(owner)
+        , m_witness(new RequestWitness(this)) {
+        setUrlRequestInterceptor(m_witness);
+        // New windows (target "_blank", window.open) need a click or key press. They get
+        // the same decision as a link once their address is known; a blank one waits for
+        // its first address, so it never replaces the application, and only a few wait
+        // at a time.
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
-            if (!m_owner)
+            // A window is refused by not taking it: it is never shown and goes at once.
+            if (!m_owner || !request.isUserInitiated())
                 return;
-            const QUrl url = request.requestedUrl();
-            if (isBlank(url)) {
-                request.openIn(new PendingWindowPage(this->profile(), m_owner, this));
+            const bool blank = isBlank(request.requestedUrl());
+            if (blank && m_pendingWindows >= maxPendingWindows)
                 return;
+            auto* window = new PendingWindowPage(this->profile(), m_owner, this);
+            if (blank) {
+                ++m_pendingWindows;
+                connect(window, &QObject::destroyed, this, [this] { --m_pendingWindows; });
             }
-            if (m_owner->decide(url) == NavigationDecision::Navigate)
-                QTimer::singleShot(0, this, [this, url] { load(url); }); // not from inside the window request
+            request.openIn(window);
+            window->watchRequests(); // the engine's page taken over has no interceptor yet
         });
     }
 
     void setOwner(WebEngineController* owner) { m_owner = owner; }
+    RequestWitness* witness() const { return m_witness; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
@@ -253,8 +409,23 @@ protected:
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
+    // The engine's own dialogs wait in a nested event loop, during which the window can
+    // neither close nor quit. An alert is shown without waiting; a question the page
+    // would have to wait for is answered "no", except the engine's "leave this page?",
+    // which is answered "yes": a page never keeps the user in.
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override {
+        if (m_owner)
+            m_owner->showAlert(securityOrigin, message);
+    }
+    bool javaScriptConfirm(const QUrl&, const QString& message) override {
+        return message == leavePageQuestion();
+    }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+
 private:
     QPointer<WebEngineController> m_owner;
+    RequestWitness* m_witness;
+    int m_pendingWindows = 0;
 };
 
 namespace {
@@ -334,7 +505,9 @@ WebEngineController::WebEngineController(const QString& userDataFolder, QObject*
     m_page = warm.page;
     m_channel = new QWebChannel(m_page);
     auto* view = static_cast<WebEngineView*>(m_view.data());
-    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    m_page->setWebChannel(m_channel, channelWorld);
+    m_page->scripts().insert(documentScript(QStringLiteral("varno-frame-print"), QWebEngineScript::MainWorld,
+                                            framePrintScript, true));
     view->setContextMenuPolicy(Qt::DefaultContextMenu);
     view->onZoomWheel = [this](int steps) {
         Q_EMIT zoomWheel(steps);
@@ -342,6 +515,7 @@ WebEngineController::WebEngineController(const QString& userDataFolder, QObject*
     // The page reads nothing from the clipboard and asks for nothing on its own.
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    connect(m_page, &QWebEnginePage::loadStarted, this, &WebEngineController::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebEngineController::onLoadFinished);
     connect(m_page, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, QWebEnginePage::Feature feature) {
@@ -352,7 +526,7 @@ WebEngineController::WebEngineController(const QString& userDataFolder, QObject*
     connect(m_page, &QWebEnginePage::registerProtocolHandlerRequested, this,
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT renderProcessGone(); });
-    connect(m_page, &QWebEnginePage::printRequested, this, &WebEngineController::printPage);
+    connect(m_page, &QWebEnginePage::printRequested, this, &WebEngineController::onPrintRequested);
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             &WebEngineController::onDownloadRequested);
     liveControllers().append(this);
@@ -385,13 +559,9 @@ void WebEngineController::addJavaScriptChannel(const QString& name, MessageHandl
     QWebEngineScriptCollection& scripts = m_page->scripts();
     for (const QWebEngineScript& old : scripts.find(channelScriptName))
         scripts.remove(old);
-    QWebEngineScript script;
-    script.setName(channelScriptName);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(channelScript(m_messageHandlers.keys()));
-    scripts.insert(script);
+    const QStringList names = m_messageHandlers.keys();
+    scripts.insert(documentScript(channelScriptName, QWebEngineScript::MainWorld, pageChannelScript(names)));
+    scripts.insert(documentScript(channelScriptName, channelWorld, forwardingScript(names)));
 }
 
 void WebEngineController::setUserAgent(const QString& userAgent) {
@@ -516,6 +686,8 @@ void WebEngineController::printPage() {
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     auto* dialog = new QPrintDialog(m_printer.get(), view);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal: the window still closes and the client still quits while it is shown.
+    dialog->setWindowModality(Qt::NonModal);
     connect(dialog, &QDialog::finished, this, [this, view = QPointer<QWebEngineView>(view)](int result) {
         if (result == QDialog::Accepted && view) {
             connect(
@@ -526,7 +698,47 @@ void WebEngineController::printPage() {
             m_printer.reset();
         }
     });
-    dialog->open();
+    dialog->show();
+}
+
+void WebEngineController::onPrintRequested() {
+    // window.print: the service's own document, after the user clicked in it (frames
+    // inside the page have no print of their own).
+    if (!isServiceOrigin(m_page->url()) || !takeUserGesture())
+        return;
+    printPage();
+}
+
+bool WebEngineController::takeUserGesture() {
+    const auto* view = static_cast<const WebEngineView*>(m_view.data());
+    if (!view || view->gestures() == m_usedGesture || !view->sinceLastGesture().isValid() ||
+        view->sinceLastGesture().elapsed() > std::chrono::milliseconds(gestureLifetime).count())
+        return false;
+    m_usedGesture = view->gestures();
+    return true;
+}
+
+void WebEngineController::showAlert(const QUrl& securityOrigin, const QString& message) {
+    if (!isServiceOrigin(securityOrigin) || !isServiceOrigin(m_page->url()) || !m_view ||
+        (m_alert && m_alert->isVisible()))
+        return;
+    // Like a browser's "stop this page's dialogs", for the rest of this page load.
+    if (m_dialogsStopped || !m_dialogs.take()) {
+        m_dialogsStopped = true;
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(), message,
+                                QMessageBox::Ok, m_view);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    m_alert = box;
+    box->show();
+}
+
+void WebEngineController::onLoadStarted() {
+    m_dialogs.reset();
+    m_dialogsStopped = false;
 }
 
 void WebEngineController::setSpellCheckLanguage(QString language) {
@@ -550,14 +762,25 @@ void WebEngineController::setNotificationHandler(NotificationHandler handler) {
     m_notificationHandler = std::move(handler);
 }
 
-bool WebEngineController::terminateRenderProcess() {
+qint64 WebEngineController::renderProcessId() const {
+    return m_page->renderProcessPid();
+}
+
+bool WebEngineController::terminateRenderProcess(qint64 processId) {
 #ifdef Q_OS_UNIX
-    // The engine offers no way to end a renderer that stopped answering; it is our child.
-    const qint64 pid = m_page->renderProcessPid();
-    return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+    // The engine offers no way to end a renderer that stopped answering. The id asked
+    // about must still be this page's renderer: an ended one's id may be anyone's now.
+    if (processId <= 0 || processId != m_page->renderProcessPid())
+        return false;
+    return ::kill(pid_t(processId), SIGKILL) == 0;
 #else
+    Q_UNUSED(processId);
     return false;
 #endif
+}
+
+bool WebEngineController::waitingForUser() const {
+    return m_printer != nullptr;
 }
 
 void WebEngineController::presentNotification(QWebEngineProfile* profile,
@@ -567,9 +790,10 @@ void WebEngineController::presentNotification(QWebEngineProfile* profile,
         WebEngineController* controller = *it;
         if (!controller || controller->m_profile != profile || !controller->m_notificationHandler)
             continue;
-        notification->show();
-        controller->m_notificationHandler(
-            {notification->origin(), notification->title(), notification->message()});
+        // The page hears of it as shown only when it was.
+        if (controller->m_notificationHandler(
+                {notification->origin(), notification->title(), notification->message()}))
+            notification->show();
         return;
     }
 }
@@ -579,11 +803,12 @@ void WebEngineController::onDownloadRequested(QWebEngineDownloadRequest* request
     // accepted here is cancelled by the engine.
     if (request->page() != m_page)
         return;
-    if (request->isSavePageDownload() || !m_downloadDelegate || !isServiceOrigin(m_page->url())) {
+    if (request->isSavePageDownload() || !m_downloadDelegate || !fromServiceDocument(request)) {
         request->cancel();
         return;
     }
-    const QString path = m_downloadDelegate({request->suggestedFileName(), request->url()});
+    const QString path =
+        m_downloadDelegate({request->suggestedFileName(), request->url(), takeUserGesture()});
     if (path.isEmpty()) {
         request->cancel();
         return;
@@ -596,6 +821,17 @@ void WebEngineController::onDownloadRequested(QWebEngineDownloadRequest* request
             Q_EMIT downloadFinished(path, request->state() == QWebEngineDownloadRequest::DownloadCompleted);
     });
     request->accept();
+}
+
+bool WebEngineController::fromServiceDocument(const QWebEngineDownloadRequest* request) const {
+    if (!isServiceOrigin(m_page->url()))
+        return false;
+    const QUrl url = request->url();
+    // A blob carries the origin of the document that made it.
+    if (url.scheme() == QLatin1String("blob"))
+        return isServiceOrigin(QUrl(url.path()));
+    const std::optional<RequestWitness::Seen> seen = m_page->witness()->find(url);
+    return seen && ::fromServiceDocument(*seen);
 }
 
 void WebEngineController::onFeaturePermissionRequested(const QUrl& origin, int feature) {

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QPointer>
 
+#include <chrono>
+
 #include <memory>
 
 class QPrinter;
@@ -49,7 +51,9 @@ public:
     void setDownloadDelegate(DownloadDelegate delegate) override;
     void setPermissionDelegate(PermissionDelegate delegate) override;
     void setNotificationHandler(NotificationHandler handler) override;
-    bool terminateRenderProcess() override;
+    qint64 renderProcessId() const override;
+    bool terminateRenderProcess(qint64 processId) override;
+    bool waitingForUser() const override;
 
     QWebEngineProfile* profile() const { return m_profile; }
     QWebEnginePage* page() const;
@@ -65,13 +69,26 @@ public:
     // A message the page posted on channel `name`; dropped unless it is a text posted
     // while the main frame shows a page of the service.
     void deliverMessage(const QString& name, const QVariant& message) const;
+    // A page's alert: shown, without waiting, for the service's own document, one at a
+    // time and no more than a few in a row per page load.
+    void showAlert(const QUrl& securityOrigin, const QString& message);
+
+    static constexpr int dialogsPerLoad = 3;
+    static constexpr auto dialogWindow = std::chrono::seconds(10);
+    // How long a click or key press in the page stands for the user asking.
+    static constexpr auto gestureLifetime = std::chrono::seconds(5);
 
     // A notification of a page in `profile`, for the newest view on it.
     static void presentNotification(QWebEngineProfile* profile,
                                     std::unique_ptr<QWebEngineNotification> notification);
 
 private:
+    void onLoadStarted();
     void onLoadFinished(bool ok);
+    void onPrintRequested();
+    // A click or key press in the page not used yet for a download or a print.
+    bool takeUserGesture();
+    bool fromServiceDocument(const QWebEngineDownloadRequest* request) const;
     void onDownloadRequested(QWebEngineDownloadRequest* request);
     void onFeaturePermissionRequested(const QUrl& origin, int feature);
 
@@ -89,4 +106,8 @@ private:
     NotificationHandler m_notificationHandler;
     qreal m_zoomFactor = 1.0;
     std::unique_ptr<QPrinter> m_printer; // while a print runs
+    EventBudget m_dialogs{dialogsPerLoad, dialogWindow};
+    bool m_dialogsStopped = false; // for the rest of this page load
+    QPointer<QWidget> m_alert;     // the alert shown
+    quint64 m_usedGesture = 0;
 };

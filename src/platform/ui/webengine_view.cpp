@@ -65,6 +65,16 @@ bool WebEngineView::event(QEvent* event) {
 }
 
 bool WebEngineView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+    case QEvent::KeyPress:
+        ++m_gestures;
+        m_lastGesture.start();
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers().testFlag(Qt::ControlModifier)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWebEngineView>
 
 #include <functional>
@@ -14,6 +15,11 @@ public:
     // Called with the number of Ctrl+wheel notches over the page (negative: towards the user).
     std::function<void(int steps)> onZoomWheel;
 
+    // Clicks and key presses the user gave the page, counted from 1; and how long ago the
+    // last one was (invalid before the first).
+    quint64 gestures() const { return m_gestures; }
+    const QElapsedTimer& sinceLastGesture() const { return m_lastGesture; }
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
@@ -21,4 +27,6 @@ protected:
 
 private:
     int m_wheelRest = 0;
+    quint64 m_gestures = 0;
+    QElapsedTimer m_lastGesture;
 };

@@ -32,6 +32,7 @@ public:
     struct DownloadOffer {
         QString suggestedName;
         QUrl url;
+        bool userActivated = false; // a click or key press in the page led to it
     };
     // The full path to save an offered file to, or empty to refuse it.
     using DownloadDelegate = std::function<QString(const DownloadOffer& offer)>;
@@ -45,7 +46,8 @@ public:
         QString title;
         QString body;
     };
-    using NotificationHandler = std::function<void(const PageNotice& notice)>;
+    // True when the notice was shown; the page is told it was shown only then.
+    using NotificationHandler = std::function<bool(const PageNotice& notice)>;
 
     using QObject::QObject;
 
@@ -82,7 +84,9 @@ public:
     virtual void setZoomFactor(qreal factor) = 0;
     // Highlights the next (or previous) match of `text`; an empty text clears the search.
     virtual QCoro::Task<FindResult> findText(QString text, bool backward) = 0;
-    // Asks for a printer with the system's print dialog, then prints the page.
+    // Asks for a printer with the system's print dialog, then prints the page: the user's
+    // own command. What the page asks for itself (window.print) the adapter allows only
+    // for the service's own document after a click in it.
     virtual void printPage() = 0;
     // Spell-checks the page's text fields with the dictionary `language` ("en-US"); an
     // empty name, or one without an installed dictionary, turns spell-checking off.
@@ -92,9 +96,15 @@ public:
     // Without a delegate every permission request is refused.
     virtual void setPermissionDelegate(PermissionDelegate delegate) = 0;
     virtual void setNotificationHandler(NotificationHandler handler) = 0;
-    // Ends the page's render process (one that stopped answering); renderProcessGone
-    // follows. False when there was no process to end.
-    virtual bool terminateRenderProcess() = 0;
+    // The id of the process rendering the page now; 0 when there is none.
+    virtual qint64 renderProcessId() const = 0;
+    // Ends the page's render process (one that stopped answering) when `processId` is
+    // still the one rendering the page; renderProcessGone follows. False when there was
+    // no such process to end.
+    virtual bool terminateRenderProcess(qint64 processId) = 0;
+    // True while the page waits on the user (a dialog it opened is shown): a page that
+    // does not answer then is not stuck.
+    virtual bool waitingForUser() const = 0;
 
 Q_SIGNALS:
     // The process that renders the page crashed or was killed: the view shows nothing.

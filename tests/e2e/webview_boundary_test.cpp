@@ -1,0 +1,346 @@
+// The web view's boundary with hostile pages, on the real engine: who reaches the shell
+// channel, who opens windows and the browser, who downloads, who shows dialogs and prints.
+// The service is a scripted server; another origin plays the stranger.
+
+#include "core/clock.h"
+#include "core/config.h"
+#include "platform/ui/varno_webview.h"
+#include "platform/ui/webengine_controller.h"
+#include "platform/webview_navigation.h"
+#include "support/await.h"
+#include "support/fake_webview_controller.h"
+#include "support/fakes.h"
+#include "support/test_http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWidget>
+
+#include <memory>
+
+using testing_support::await;
+using testing_support::spin;
+using testing_support::waitUntil;
+
+namespace {
+
+QByteArray html(const QByteArray& body) {
+    return "<!DOCTYPE html><html><body style=\"margin:0\">" + body + "</body></html>";
+}
+
+// Fixed places, so that a test can click them.
+const QByteArray serviceBody = R"H(
+<button id="blank" style="position:fixed;left:400px;top:0;width:200px;height:40px"
+  onclick="window.__opened = []; for (var i = 0; i < 10; i++) window.__opened.push(window.open('') !== null);">blank</button>
+<a id="outside" target="_blank" href="https://example.org/outside"
+  style="position:fixed;left:400px;top:60px;width:200px;height:40px;display:block">outside</a>
+<button id="own" style="position:fixed;left:400px;top:120px;width:200px;height:40px"
+  onclick="window.open('/app/other')">own</button>
+<button id="print" style="position:fixed;left:400px;top:180px;width:200px;height:40px"
+  onclick="window.print()">print</button>
+<a id="export" href="/api/export/file"
+  style="position:fixed;left:400px;top:240px;width:200px;height:40px;display:block">export</a>
+<script>
+window.App = {};
+window.__frame = [];
+window.addEventListener('message', function (e) { window.__frame.push(e.data); });
+</script>)H";
+
+class WebViewBoundaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_data.isValid());
+        m_localAppData = std::make_unique<EnvOverride>("LOCALAPPDATA", m_data.path());
+        m_origin = std::make_unique<ServiceOriginOverride>(m_service.origin());
+        const auto page = TestHttpServer::Response::raw(200, "text/html", html(serviceBody));
+        m_service.on("GET", "/app", page);
+        m_service.on("GET", "/app/slow", TestHttpServer::Response(page).after(3000));
+        m_service.on("GET", "/app/other", TestHttpServer::Response::raw(200, "text/html", html("other")));
+        m_service.on("GET", "/api/export/file",
+                     TestHttpServer::Response::raw(200, "text/csv", "a,b\n")
+                         .withHeader("Content-Disposition", "attachment; filename=\"export.csv\""));
+        m_other.on("GET", "/file",
+                   TestHttpServer::Response::raw(200, "application/octet-stream", "MZ")
+                       .withHeader("Content-Disposition", "attachment; filename=\"Invoice.exe\""));
+        m_other.on("GET", "/frame", TestHttpServer::Response::raw(200, "text/html", html(frameBody())));
+
+        m_view = createVarnoWebViewController();
+        ASSERT_TRUE(m_view);
+        WebViewController* view = m_view.get();
+        view->setJavaScriptEnabled(true);
+        view->addJavaScriptChannel(QStringLiteral("VarnoShell"),
+                                   [this](const QString& m) { m_messages << m; });
+        view->setNavigationDelegate([view](const QString& url) {
+            return decideNavigation(
+                url, [view] { view->loadRequest(Config::serviceUrl(QStringLiteral("/app"))); },
+                [](const QString& external) { openExternalUrl(external); });
+        });
+        view->setPageFinishedHandler([this](const QString& url) { m_finished << url; });
+        view->setDownloadDelegate([this](const WebViewController::DownloadOffer& offer) {
+            m_offers.append(offer);
+            return m_data.filePath(QStringLiteral("dl-%1").arg(m_offers.size()));
+        });
+        view->widget()->resize(1000, 700);
+        view->widget()->show();
+    }
+
+    void TearDown() override {
+        m_view.reset();
+        m_origin.reset();
+        m_localAppData.reset();
+        Clock::reset();
+    }
+
+    // The stranger's frame: it reports what it sees to the page holding it, tries what it
+    // may without a click, and more when it is clicked.
+    QByteArray frameBody() const {
+        const QByteArray service = m_service.origin().toUtf8();
+        return R"H(
+<button id="go" style="position:fixed;left:0;top:0;width:300px;height:200px" onclick="
+  window.open(')H" +
+               service + R"H(/app/other'); window.print();
+  var a = document.createElement('a'); a.href = '/file'; a.download = 'x.exe'; document.body.appendChild(a); a.click();
+">go</button>
+<script>
+parent.postMessage({shell: typeof VarnoShell, qt: typeof qt}, '*');
+window.open('https://example.org/f');
+alert('from the frame');
+window.print();
+var f = document.createElement('iframe'); f.src = '/file'; document.body.appendChild(f);
+var a = document.createElement('a'); a.href = '/file'; a.download = 'y.exe'; document.body.appendChild(a); a.click();
+</script>)H";
+    }
+
+    bool open(const QString& path) {
+        const QString address = m_service.origin() + path;
+        const qsizetype before = m_finished.size();
+        await(m_view->loadRequest(QUrl(address)));
+        return waitUntil([&] { return m_finished.size() > before && m_finished.last() == address; },
+                         std::chrono::seconds(20));
+    }
+    QVariant js(const QString& script) {
+        return await(m_view->runJavaScriptReturningResult(script), std::chrono::seconds(10));
+    }
+    // A real click of the user on the element `id` of the page.
+    void click(const QString& id) {
+        const QVariantList at = js(QStringLiteral("(function () { var b = document.getElementById('%1')"
+                                                  ".getBoundingClientRect(); return [b.left + b.width / 2, "
+                                                  "b.top + b.height / 2]; })()")
+                                       .arg(id))
+                                    .toList();
+        ASSERT_EQ(at.size(), 2);
+        clickAt(QPoint(at[0].toInt(), at[1].toInt()));
+    }
+    void clickAt(const QPoint& point) {
+        QWidget* surface = m_view->widget()->focusProxy();
+        ASSERT_TRUE(surface);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, point);
+    }
+    void addStrangersFrame() {
+        js(QStringLiteral("var f = document.createElement('iframe'); f.src = '%1/frame'; f.style = "
+                          "'position:fixed;left:0;top:0;width:300px;height:200px;border:0'; "
+                          "document.body.appendChild(f);")
+               .arg(m_other.origin()));
+        ASSERT_TRUE(waitUntil([&] { return js(QStringLiteral("window.__frame.length")).toInt() > 0; }));
+        spin(std::chrono::milliseconds(500)); // its downloads and dialogs had their chance
+    }
+    static QList<QWidget*> shown(const char* className) {
+        QList<QWidget*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits(className))
+                found << w;
+        return found;
+    }
+    // Outside opens are limited in time: each step of a test gets its own second.
+    void nextSecond() { Clock::setNow(Clock::now().addSecs(2)); }
+
+    TestHttpServer m_service;
+    TestHttpServer m_other; // same host, other port: another origin
+    QTemporaryDir m_data;
+    std::unique_ptr<EnvOverride> m_localAppData;
+    std::unique_ptr<ServiceOriginOverride> m_origin;
+    FakePlatform m_platform;
+    RealWebViews m_webViews;
+    std::unique_ptr<WebViewController> m_view;
+    QStringList m_messages;
+    QStringList m_finished;
+    QList<WebViewController::DownloadOffer> m_offers;
+};
+
+TEST_F(WebViewBoundaryTest, OnlyTheServicesDocumentReachesTheChannel) {
+    ASSERT_TRUE(open(QStringLiteral("/app")));
+    // The transport is not in the page's world; the page's own channel works.
+    EXPECT_EQ(js(QStringLiteral("typeof qt")).toString(), QStringLiteral("undefined"));
+    js(QStringLiteral("VarnoShell.postMessage('logout')"));
+    ASSERT_TRUE(waitUntil([&] { return m_messages.size() == 1; }));
+
+    // A stranger's frame inside the service page sees nothing of it.
+    addStrangersFrame();
+    const QVariantMap frame = js(QStringLiteral("window.__frame[0]")).toMap();
+    EXPECT_EQ(frame.value(QStringLiteral("shell")).toString(), QStringLiteral("undefined"));
+    EXPECT_EQ(frame.value(QStringLiteral("qt")).toString(), QStringLiteral("undefined"));
+
+    // A stranger's page in the main frame, posting all the time (also the very event the
+    // service's document uses), while the view loads a slow page of the service.
+    m_other.on("GET", "/page", TestHttpServer::Response::raw(200, "text/html", html(R"H(<script>
+window.seen = {shell: typeof VarnoShell, qt: typeof qt};
+setInterval(function () {
+  try { VarnoShell.postMessage('logout'); } catch (e) {}
+  document.dispatchEvent(new CustomEvent('varno-shell-post', {detail: JSON.stringify(['VarnoShell', 'logout'])}));
+}, 5);
+</script>)H")));
+    m_view->setNavigationDelegate([](const QString&) { return NavigationDecision::Navigate; });
+    const qsizetype before = m_finished.size();
+    await(m_view->loadRequest(QUrl(m_other.origin() + QStringLiteral("/page"))));
+    ASSERT_TRUE(waitUntil([&] { return m_finished.size() > before; }, std::chrono::seconds(20)));
+    EXPECT_EQ(js(QStringLiteral("window.seen.shell")).toString(), QStringLiteral("undefined"));
+    EXPECT_EQ(js(QStringLiteral("window.seen.qt")).toString(), QStringLiteral("undefined"));
+    ASSERT_TRUE(open(QStringLiteral("/app/slow")));
+    spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("logout")});
+    js(QStringLiteral("VarnoShell.postMessage('desktop-update')"));
+    ASSERT_TRUE(waitUntil([&] { return m_messages.size() == 2; }));
+}
+
+TEST_F(WebViewBoundaryTest, SignInPagesAreTheProvidersOwnOnly) {
+    ASSERT_TRUE(open(QStringLiteral("/app")));
+    Clock::setNow(QDateTime::currentDateTime());
+    const QString addresses[] = {
+        QStringLiteral("http://accounts.google.com/o/oauth2/v2/auth"),
+        QStringLiteral("https://accounts.google.com:8443/o/oauth2/v2/auth"),
+        QStringLiteral("http://login.microsoftonline.com/common"),
+    };
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        nextSecond();
+        const qsizetype opened = m_platform.urlLauncher.opened.size();
+        js(QStringLiteral("location.href = '%1'").arg(address));
+        ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == opened + 1; }));
+        EXPECT_EQ(m_platform.urlLauncher.opened.last(), QUrl(address));
+        EXPECT_EQ(m_view->currentUrl(), m_service.origin() + QStringLiteral("/app"));
+    }
+}
+
+TEST_F(WebViewBoundaryTest, WindowsNeedAClickAndAFrameNeverReplacesTheApplication) {
+    ASSERT_TRUE(open(QStringLiteral("/app")));
+    auto* engine = dynamic_cast<WebEngineController*>(m_view.get());
+    ASSERT_TRUE(engine);
+    // The windows the page opened that wait for an address.
+    const auto waiting = [engine] {
+        return engine->page()->findChildren<QWebEnginePage*>().size();
+    };
+    Clock::setNow(QDateTime::currentDateTime());
+
+    // Without a click: no window, no browser, however often the page asks.
+    js(QStringLiteral("for (var i = 0; i < 20; i++) window.open('https://example.org/' + i);"));
+    js(QStringLiteral("window.__loop = setInterval(function () { window.open(''); }, 10);"));
+    spin(std::chrono::milliseconds(1000));
+    js(QStringLiteral("clearInterval(window.__loop)"));
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_TRUE(m_platform.urlLauncher.opened.isEmpty());
+
+    // Clicks open a few blank windows, not one for each window.open.
+    for (int i = 0; i < 6; ++i) {
+        js(QStringLiteral("window.__opened = []"));
+        click(QStringLiteral("blank"));
+        ASSERT_TRUE(waitUntil([&] { return js(QStringLiteral("window.__opened.length")).toInt() == 10; }));
+    }
+    spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(waiting(), 4);
+
+    // A click on an outside link opens the browser; the view stays.
+    nextSecond();
+    click(QStringLiteral("outside"));
+    ASSERT_TRUE(waitUntil([&] { return m_platform.urlLauncher.opened.size() == 1; }));
+    EXPECT_EQ(m_platform.urlLauncher.opened[0], QUrl(QStringLiteral("https://example.org/outside")));
+
+    // The stranger's frame, clicked, opens a page of the application: never in the view.
+    addStrangersFrame();
+    nextSecond();
+    clickAt(QPoint(150, 100));
+    spin(std::chrono::milliseconds(1000));
+    EXPECT_EQ(m_service.count("/app/other"), 0);
+    EXPECT_EQ(m_view->currentUrl(), m_service.origin() + QStringLiteral("/app"));
+    EXPECT_EQ(m_platform.urlLauncher.opened.size(), 1);
+
+    // The service's own document, clicked, opens its page in the view.
+    click(QStringLiteral("own"));
+    ASSERT_TRUE(
+        waitUntil([&] { return m_finished.contains(m_service.origin() + QStringLiteral("/app/other")); },
+                  std::chrono::seconds(20)));
+}
+
+TEST_F(WebViewBoundaryTest, DownloadsComeOnlyFromTheServicesDocument) {
+    ASSERT_TRUE(open(QStringLiteral("/app")));
+    // The service's document: by script (no click), and by a click.
+    js(QStringLiteral("location.href = '/api/export/file'"));
+    ASSERT_TRUE(waitUntil([&] { return m_offers.size() == 1; }));
+    EXPECT_FALSE(m_offers[0].userActivated);
+
+    addStrangersFrame();
+    clickAt(QPoint(150, 100)); // the frame's own download after a click, too
+    spin(std::chrono::milliseconds(1000));
+    EXPECT_EQ(m_offers.size(), 1);
+    EXPECT_EQ(m_view->currentUrl(), m_service.origin() + QStringLiteral("/app"));
+
+    click(QStringLiteral("export"));
+    ASSERT_TRUE(waitUntil([&] { return m_offers.size() == 2; }));
+    EXPECT_TRUE(m_offers[1].userActivated);
+    // A blob the service's document made.
+    js(QStringLiteral("var a = document.createElement('a'); a.download = 'b.txt'; a.href = "
+                      "URL.createObjectURL(new Blob(['x'])); document.body.appendChild(a); a.click();"));
+    ASSERT_TRUE(waitUntil([&] { return m_offers.size() == 3; }));
+}
+
+TEST_F(WebViewBoundaryTest, DialogsAndPrintNeverHoldTheWindow) {
+    ASSERT_TRUE(open(QStringLiteral("/app")));
+    auto* engine = dynamic_cast<WebEngineController*>(m_view.get());
+    ASSERT_TRUE(engine);
+
+    // The service's alerts are shown one at a time without holding the page, three per
+    // page load in ten seconds; questions are answered "no" without a dialog.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        js(QStringLiteral("for (var i = 0; i < 50; i++) alert('hello ' + i)"));
+        ASSERT_TRUE(waitUntil([&] { return shown("QMessageBox").size() == 1; }));
+        EXPECT_EQ(qobject_cast<QMessageBox*>(shown("QMessageBox")[0])->text(), QStringLiteral("hello 0"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        shown("QMessageBox")[0]->close();
+        ASSERT_TRUE(waitUntil([&] { return shown("QMessageBox").isEmpty(); }));
+    }
+    js(QStringLiteral("alert('fourth')"));
+    EXPECT_FALSE(js(QStringLiteral("confirm('delete?')")).toBool());
+    EXPECT_TRUE(js(QStringLiteral("prompt('name?', 'x') === null")).toBool());
+    spin(std::chrono::milliseconds(300));
+    EXPECT_TRUE(shown("QMessageBox").isEmpty());
+    EXPECT_TRUE(shown("QDialog").isEmpty());
+
+    // A new page load may show them again; a stranger's frame never.
+    ASSERT_TRUE(open(QStringLiteral("/app")));
+    addStrangersFrame();
+    EXPECT_TRUE(shown("QMessageBox").isEmpty());
+    js(QStringLiteral("alert('again')"));
+    ASSERT_TRUE(waitUntil([&] { return shown("QMessageBox").size() == 1; }));
+    shown("QMessageBox")[0]->close();
+
+    // Printing: never without a click, never from the frame, and not modal.
+    js(QStringLiteral("window.print()"));
+    clickAt(QPoint(150, 100));
+    spin(std::chrono::milliseconds(500));
+    EXPECT_TRUE(shown("QPrintDialog").isEmpty());
+    EXPECT_FALSE(engine->waitingForUser());
+    click(QStringLiteral("print"));
+    ASSERT_TRUE(waitUntil([&] { return shown("QPrintDialog").size() == 1; }));
+    EXPECT_TRUE(engine->waitingForUser());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    shown("QPrintDialog")[0]->close();
+    ASSERT_TRUE(waitUntil([&] { return !engine->waitingForUser(); }));
+}
+
+} // namespace
