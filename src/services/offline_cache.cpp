@@ -1,5 +1,6 @@
 #include "services/offline_cache.h"
 
+#include "boxstore/box.h"
 #include "boxstore/box_store.h"
 #include "core/clock.h"
 #include "core/errors.h"
@@ -9,6 +10,9 @@
 #include "platform/platform.h"
 #include "services/api_service.h"
 #include "services/records.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <openssl/crypto.h>
 
@@ -24,6 +28,23 @@ const QString settingsKey = QStringLiteral("app_settings");
 
 // Boxes of earlier versions, unencrypted; their content is not carried over.
 const char* const oldBoxes[] = {"tasks_cache", "settings_cache", "events_cache"};
+
+// An earlier version kept its boxes one "Varno" level deeper; nothing reads them any more.
+// Only the box files go, then the folder if nothing else is left in it.
+void removeEarlierBoxFolder() {
+    const QString folder = Paths::join(Paths::cacheBoxDir(), QStringLiteral("Varno"));
+    if (!QFileInfo(folder).isDir())
+        return;
+    QDir dir(folder);
+    const QStringList boxFiles = dir.entryList({QStringLiteral("*") + QLatin1String(Box::dataExtension),
+                                                QStringLiteral("*") + QLatin1String(Box::compactionExtension),
+                                                QStringLiteral("*") + QLatin1String(Box::lockExtension)},
+                                               QDir::Files | QDir::Hidden);
+    for (const QString& name : boxFiles)
+        if (!dir.remove(name))
+            qCInfo(lcCache) << "an earlier cache file could not be removed";
+    QDir().rmdir(folder); // refused while anything else is in it
+}
 
 constexpr qint64 eventsPast = 604800;   // 7 days, in seconds
 constexpr qint64 eventsAhead = 2592000; // 30 days, in seconds
@@ -94,6 +115,7 @@ QCoro::Task<> OfflineCache::init() {
     } catch (const std::exception&) {
         qCInfo(lcCache) << "old cache boxes could not all be removed";
     }
+    removeEarlierBoxFolder();
 }
 
 QCoro::Task<QByteArray> OfflineCache::_cacheKey() {

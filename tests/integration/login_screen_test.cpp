@@ -399,10 +399,18 @@ TEST_F(LoginScreenTest, TheSavedSessionCardStaysAwayWhileASignInRuns) {
     open();
     type("emailField", "ann@example.com");
     type("passwordField", "pw");
-    click("submitButton");
+    // Looked at on every change of the session, where a flash would start, not only
+    // between polls.
     bool cardSeen = false;
+    const auto look = [&] {
+        if (LoginScreen* login = screen())
+            if (auto* card = login->findChild<QWidget*>(QStringLiteral("resumeCard")))
+                cardSeen = cardSeen || card->isVisibleTo(login);
+    };
+    QObject::connect(&session, &AuthService::changed, &host, look);
+    click("submitButton");
     waitUntil([&] {
-        cardSeen = cardSeen || (screen() && shown("resumeCard"));
+        look();
         return app.currentRoute() == QStringLiteral("/home");
     });
     EXPECT_EQ(app.currentRoute(), QStringLiteral("/home"));

@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -295,7 +297,31 @@ TEST_F(OfflineCacheTest, BoxesHeldByAnotherClientAreLeftAlone) {
     await(OfflineCache::init()); // once the other client is gone, everything is still there
     EXPECT_EQ(OfflineCache::getCachedTasks(), sampleTasks);
     EXPECT_EQ(OfflineCache::getCachedSettings(), sampleSettings);
-    EXPECT_FALSE(Paths::cacheBoxDir().endsWith(QStringLiteral("Varno/Varno")));
+    // One "Varno" level under the generic data location, not the application's own.
+    EXPECT_EQ(Paths::cacheBoxDir(),
+              QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                       QStringLiteral("/Varno")));
+}
+
+TEST_F(OfflineCacheTest, TheEarlierDeeperBoxFolderIsRemovedAtStart) {
+    const QString earlier = Paths::join(Paths::cacheBoxDir(), QStringLiteral("Varno"));
+    const auto write = [&](const QString& name) {
+        QDir().mkpath(earlier);
+        QFile f(Paths::join(earlier, name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier account's encrypted box");
+    };
+    for (const char* name : {"tasks_cache_v2.vbox", "settings_cache_v2.vboxc", "events_cache_v2.lock"})
+        write(QString::fromLatin1(name));
+    await(OfflineCache::init());
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+    EXPECT_TRUE(QFile::exists(boxFile(QStringLiteral("tasks_cache_v2"))));
+
+    // Anything else someone keeps there stays, and the folder with it.
+    write(QStringLiteral("tasks_cache_v2.vbox"));
+    write(QStringLiteral("notes.txt"));
+    await(OfflineCache::init());
+    EXPECT_EQ(QDir(earlier).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
 }
 
 TEST_F(OfflineCacheTest, BoxThatCannotBeDecodedStartsAfresh) {
