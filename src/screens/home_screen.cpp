@@ -106,6 +106,8 @@ HomeScreen::HomeScreen(VarnoApp& app, QWidget* parent)
     connect(m_webApp, &WebAppHost::pageLost, this, &HomeScreen::_onStartWatchdog);
     // The loading text follows the onboarding flag.
     connect(&app.session(), &AuthService::changed, this, &HomeScreen::_repaint);
+    connect(&app.session(), &AuthService::restored, this, &HomeScreen::onSessionRestored);
+    connect(&app.session(), &AuthService::restoreEnded, this, &HomeScreen::onRestoreEnded);
 
     _repaint();
     // The screen is the root's current one only once the route change has finished.
@@ -182,11 +184,39 @@ void HomeScreen::_start() {
     TitleBarMenuHooks::setReload(this, []() -> QCoro::Task<> { co_await AppCommands::instance().reload(); });
     TitleBarMenuHooks::setLogout(this, []() -> QCoro::Task<> { co_await AppCommands::instance().signOut(); });
     _checkConnectivity();
+    const AuthService& session = app().session();
+    m_waitingForSession = !session.isAuthenticated() && session.restorePending();
+    if (m_waitingForSession) {
+        // Nothing to hand over yet; the reminders run from the offline copy meanwhile.
+        _loading = false;
+        ignoreFailure(syncReminders(), lcCache, "the reminders from the offline copy");
+        _repaint();
+        return;
+    }
+    startWebApp();
+}
+
+void HomeScreen::startWebApp() {
     _syncCache();
     m_webApp->_buildWebView();
     if (QWidget* view = m_webApp->viewWidget())
         m_webLayer->layout()->addWidget(view);
     m_watchdog->start();
+}
+
+void HomeScreen::onSessionRestored() {
+    if (!m_waitingForSession || !mounted())
+        return;
+    // From here on as after a restore at start.
+    m_waitingForSession = false;
+    _loading = true;
+    _repaint();
+    startWebApp();
+}
+
+void HomeScreen::onRestoreEnded() {
+    if (m_waitingForSession)
+        _goNativeLogin();
 }
 
 void HomeScreen::_teardown() {
@@ -205,6 +235,11 @@ void HomeScreen::_teardown() {
 void HomeScreen::_onLifecycleChanged(Qt::ApplicationState state) {
     if (state != Qt::ApplicationActive || !mounted())
         return;
+    if (m_waitingForSession) {
+        app().session().retryRestore();
+        DesktopDeepLink::poll();
+        return;
+    }
     _syncCache();
     m_webApp->_triggerWebResync();
     DesktopDeepLink::poll();
@@ -328,6 +363,11 @@ void HomeScreen::showOfflineList(bool content, bool visible) {
     if (!m_offlineList) {
         m_offlineList = new OfflineTasksScreen(this);
         m_offlineList->lower();
+        // Its refresh also tries the waiting session at once.
+        connect(m_offlineList, &OfflineTasksScreen::refreshRequested, this, [this] {
+            if (m_waitingForSession && mounted())
+                app().session().retryRestore();
+        });
         layoutLayers();
     } else if (visible && m_offlineList->isHidden()) {
         m_offlineList->_loadCachedData();
@@ -335,8 +375,17 @@ void HomeScreen::showOfflineList(bool content, bool visible) {
     m_offlineList->setVisible(visible);
 }
 
+bool HomeScreen::listIsContent() const {
+    return m_waitingForSession || (_offline && !appReady());
+}
+
+bool HomeScreen::listInsteadOfOverlays() const {
+    // Offline, the copy is of more use than a spinner or an error in front of it.
+    return listIsContent() && (m_waitingForSession || OfflineCache::hasOfflineCopy());
+}
+
 QWidget* HomeScreen::contentLayer() const {
-    return (!_offline || appReady()) ? m_webLayer : m_offlineList;
+    return listIsContent() ? m_offlineList : m_webLayer;
 }
 
 QString HomeScreen::loadingText() const {
@@ -345,18 +394,21 @@ QString HomeScreen::loadingText() const {
 
 void HomeScreen::_repaint() {
     const bool ready = appReady();
-    const bool showWeb = !_offline || ready;
-    const bool failed = _loadFailed && !ready && !_loading;
+    const bool showWeb = !listIsContent();
+    const bool listOnTop = listInsteadOfOverlays();
+    const bool overlay = _loading && !listOnTop;
+    const bool failed = _loadFailed && !ready && !_loading && !listOnTop;
     // The opaque layers above hide the content; a hidden layer also skips painting.
-    const bool covered = _loading || failed;
+    const bool covered = overlay || failed;
     m_webLayer->setVisible(showWeb && !covered);
     showOfflineList(!showWeb, !covered);
     const QString message = _loadingMessage();
     if (m_loader->options().message != message)
         m_loader->setOptions({message, false, true});
-    m_overlay->setVisible(_loading);
+    m_overlay->setVisible(overlay);
     m_failedPanel->setVisible(failed);
-    m_banner->setVisible(_offline && ready);
+    m_banner->setVisible((_offline && ready) || m_waitingForSession);
+    layoutLayers();
     m_overlay->raise();
     m_failedPanel->raise();
     m_banner->raise();
@@ -365,11 +417,13 @@ void HomeScreen::_repaint() {
 void HomeScreen::layoutLayers() {
     const QRect all = rect();
     m_webLayer->setGeometry(all);
+    // The banner sits above the list's own top bar, not over it.
+    const int bannerHeight = m_banner->sizeHint().height();
     if (m_offlineList)
-        m_offlineList->setGeometry(all);
+        m_offlineList->setGeometry(m_banner->isVisibleTo(this) ? all.adjusted(0, bannerHeight, 0, 0) : all);
     m_overlay->setGeometry(all);
     m_failedPanel->setGeometry(all);
-    m_banner->setGeometry(0, 0, width(), m_banner->sizeHint().height());
+    m_banner->setGeometry(0, 0, width(), bannerHeight);
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* event) {

@@ -30,6 +30,9 @@ public:
     bool loading() const { return _loading; }
     bool offline() const { return _offline; }
     bool loadFailed() const { return _loadFailed; }
+    // Opened on a saved session that waits for the service: the offline copy is shown and
+    // nothing of the web application is loaded until the session is restored.
+    bool waitingForSession() const { return m_waitingForSession; }
 
     // The events that reach the screen from outside; each is the step it fires.
     void _onLifecycleChanged(Qt::ApplicationState state);
@@ -59,6 +62,9 @@ protected:
 
 private:
     void _start();
+    void startWebApp();
+    void onSessionRestored();
+    void onRestoreEnded();
     void _teardown();
     QCoro::Task<> _checkConnectivity();
     QCoro::Task<> _syncCache();
@@ -70,12 +76,17 @@ private:
     void layoutLayers();
     void showOfflineList(bool content, bool visible);
     bool appReady() const;
+    // The offline task list is the content layer.
+    bool listIsContent() const;
+    // ... and it is shown in place of the loading overlay and the load-failed panel.
+    bool listInsteadOfOverlays() const;
 
     WebAppHost* m_webApp;
     bool _loading = true;
     bool _offline = false;
     bool _loadFailed = false;
     bool m_stillReady = false;
+    bool m_waitingForSession = false;
 
     QWidget* m_webLayer = nullptr;
     OfflineTasksScreen* m_offlineList = nullptr;

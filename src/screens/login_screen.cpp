@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +97,7 @@ LoginScreen::LoginScreen(VarnoApp& app, QWidget* parent)
         rebuild();
     };
     screen.signedIn = [this] {
-        this->app().replaceRoute(QStringLiteral("/home"));
+        signedIn();
     };
     screen.language = [] {
         return DesktopLocaleService::current();
@@ -147,6 +148,33 @@ LoginScreen::LoginScreen(VarnoApp& app, QWidget* parent)
     });
 
     connect(&app.session(), &AuthService::changed, this, [this] { rebuild(); });
+    // A saved session that waited for the service: restored goes on as after a start,
+    // rejected leaves the form.
+    connect(&app.session(), &AuthService::restored, this, [this] {
+        if (mounted() && !_signingIn)
+            this->app().replaceRoute(QStringLiteral("/home"));
+    });
+    connect(&app.session(), &AuthService::restoreEnded, this, [this] {
+        _error = t("session_invalid");
+        rebuild();
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LoginScreen::_onLifecycleChanged);
+    rebuild();
+}
+
+void LoginScreen::_onLifecycleChanged(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive && mounted())
+        app().session().retryRestore();
+}
+
+void LoginScreen::signedIn() {
+    if (!ApiService::tokenKeptInMemory()) {
+        app().replaceRoute(QStringLiteral("/home"));
+        return;
+    }
+    _keyringNotice = true;
+    _savedSessionDismissed = false;
+    _loading = false;
     rebuild();
 }
 
@@ -161,7 +189,7 @@ QString LoginScreen::t(const char* key, const QString& name) const {
 }
 
 bool LoginScreen::showResume() const {
-    return app().session().isAuthenticated() && !_require2FA && !_savedSessionDismissed && !_signingIn;
+    return app().session().hasSession() && !_require2FA && !_savedSessionDismissed && !_signingIn;
 }
 
 LoginFormState LoginScreen::formState() const {
@@ -203,7 +231,7 @@ void LoginScreen::buildHeader() {
     m_version->setText(QStringLiteral("v") + QString::fromLatin1(Config::clientVersion));
     m_version->setAlignment(Qt::AlignCenter);
     column->addWidget(m_version);
-    column->addSpacing(20);
+    column->addSpacing(14);
 }
 
 void LoginScreen::buildFooter() {
@@ -219,9 +247,9 @@ void LoginScreen::buildFooter() {
     inner->setContentsMargins(6, 4, 6, 4);
     inner->addWidget(m_switchText);
     connect(m_switchLine, &QPushButton::clicked, this, [this] { setMode(!_isLogin); });
-    column->addSpacing(18);
+    column->addSpacing(12);
     column->addWidget(m_switchLine, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    column->addSpacing(6);
 
     m_legal = new QWidget(m_column);
     m_legal->setObjectName(QStringLiteral("legalLinks"));
@@ -266,8 +294,13 @@ void LoginScreen::rebuild() {
         if (name.isEmpty())
             name = session.email();
         if (name.isEmpty())
+            name = session.savedEmail();
+        if (name.isEmpty())
             name = QString(QChar(0x2026));
-        m_resume->display(lang, name, _loading);
+        const bool keyring = _keyringNotice && session.isAuthenticated();
+        const bool offline = !session.isAuthenticated() && session.restorePending();
+        const QString notice = keyring ? t("keyring_missing") : offline ? t("load_failed") : QString();
+        m_resume->display(lang, name, _loading, notice, !keyring);
     }
     const LoginFormState state = formState();
     m_form->display(lang, state);
@@ -324,7 +357,8 @@ void LoginScreen::layoutColumn() {
     m_card->layout()->setContentsMargins(inner, inner, inner, inner);
     const int columnWidth = std::max(200, std::min(maxColumnWidth, viewportWidth) - 2 * side);
     const int columnHeight = m_column->layout()->totalHeightForWidth(columnWidth);
-    const int top = 16 + m_switcher->height(), bottom = 24;
+    // Tight enough that the whole form fits the default window (1100 by 900).
+    const int top = 16 + m_switcher->height(), bottom = 12;
     m_canvas->setMinimumHeight(columnHeight + top + bottom);
     const int free = std::max(m_canvas->height(), viewportHeight);
     const int y = std::max(top, (free - columnHeight) / 2) + int(_slideAnim * columnHeight);
@@ -410,7 +444,7 @@ QCoro::Task<> LoginScreen::_submit() {
         co_return;
     }
     if (session.isAuthenticated()) {
-        root.replaceRoute(QStringLiteral("/home"));
+        signedIn();
         co_return;
     }
     const auto message = result.find("error");
@@ -434,6 +468,17 @@ QCoro::Task<> LoginScreen::_continueSavedSession() {
     _loading = true;
     rebuild();
     try {
+        AuthService& session = root.session();
+        if (!session.isAuthenticated() && session.restorePending()) {
+            // Offline at start: one press tries the service again; what it answers
+            // comes back as restored or restoreEnded.
+            co_await session.retryRestore();
+            if (alive(self)) {
+                _loading = false;
+                rebuild();
+            }
+            co_return;
+        }
         const auto token = co_await ApiService::getToken();
         if (!alive(self))
             co_return;

@@ -44,6 +44,8 @@ public:
     BrowserSignInFlow* browserSignIn() const { return m_browserSignIn; }
     std::optional<QString> error() const { return _error; }
     bool showResume() const;
+    // The window came back to the foreground.
+    void _onLifecycleChanged(Qt::ApplicationState state);
 
     QCoro::Task<> _submit();
     QCoro::Task<> _continueSavedSession();
@@ -66,6 +68,8 @@ private:
     void buildFooter();
     void setMode(bool login);
     void rebuild();
+    // After a sign-in: on to "/home", or the card first when the token lives in memory only.
+    void signedIn();
     void layoutColumn();
     LoginFormState formState() const;
     QString t(const char* key, const QString& name = QString()) const;
@@ -79,6 +83,8 @@ private:
     bool _signingIn = false;
     std::optional<QString> _error;
     bool _savedSessionDismissed = false;
+    // Signed in, but the token could not be stored: the card says so before going on.
+    bool _keyringNotice = false;
     bool _termsAccepted = false;
     QVariantAnimation* _animCtrl;
     QGraphicsOpacityEffect* _fadeAnim;

@@ -321,7 +321,10 @@ QWidget* OfflineTasksScreen::buildTopBar() {
         QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
                        "QToolButton:hover { background: rgba(255,255,255,26); }"
                        "QToolButton:pressed { background: rgba(255,255,255,46); }"));
-    connect(refresh, &QToolButton::clicked, this, &OfflineTasksScreen::_loadCachedData);
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        _loadCachedData();
+        Q_EMIT refreshRequested();
+    });
     row->addWidget(refresh);
     return bar;
 }

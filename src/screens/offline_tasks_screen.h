@@ -30,6 +30,10 @@ public:
     QWidget* _buildTaskCard(const Json& task);
     QWidget* _buildEmptyState(const QString& text, Icon icon);
 
+Q_SIGNALS:
+    // The refresh button was pressed (after the cache was read again).
+    void refreshRequested();
+
 private:
     void redraw();
     QWidget* buildTopBar();

@@ -13,8 +13,11 @@ class SavedSessionCard : public QWidget {
 public:
     explicit SavedSessionCard(QWidget* parent = nullptr);
 
-    // `name` is shown as typed; `loading` turns the button into its busy state.
-    void display(const QString& lang, const QString& name, bool loading);
+    // `name` is shown as typed; `loading` turns the button into its busy state. A
+    // `notice` says why the session needs the user (offline, kept for this run only);
+    // `saved` false leaves out the "saved session" line.
+    void display(const QString& lang, const QString& name, bool loading, const QString& notice = QString(),
+                 bool saved = true);
 
 Q_SIGNALS:
     void continueClicked();
@@ -23,6 +26,7 @@ Q_SIGNALS:
 private:
     QLabel* m_saved;
     QLabel* m_question;
+    QLabel* m_notice;
     VarnoContentButton* m_continue;
     QPushButton* m_selectAnother;
 };

@@ -5,6 +5,7 @@
 #include "core/startup_trace.h"
 #include "platform/ui/varno_webview.h"
 #include "services/auth_service.h"
+#include "services/offline_cache.h"
 #include "widgets/varno_brand_loader.h"
 
 #include <QTimer>
@@ -37,8 +38,12 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
         if (!alive(self) || self->_navigated)
             co_return;
         self->_navigated = true;
-        root.replaceRoute(root.session().isAuthenticated() ? QStringLiteral("/home")
-                                                           : QStringLiteral("/login"));
+        // A saved session waiting for the service opens on the offline copy when there is
+        // one; without one the login screen offers to try again.
+        const AuthService& session = root.session();
+        const bool home =
+            session.isAuthenticated() || (session.restorePending() && OfflineCache::hasOfflineCopy());
+        root.replaceRoute(home ? QStringLiteral("/home") : QStringLiteral("/login"));
     } catch (...) {
         if (!alive(self) || self->_navigated)
             co_return;

@@ -52,11 +52,55 @@ std::optional<QString> decodeUriComponent(const QString& text) {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> ApiService::getToken() { co_return co_await store().read(tokenKey); }
+namespace {
+// A token the credential store could not take; process memory only.
+std::optional<QString>& memoryToken() {
+    static std::optional<QString> token;
+    return token;
+}
+} // namespace
 
-QCoro::Task<> ApiService::setToken(QString token) { co_await store().write(tokenKey, token); }
+bool ApiService::tokenKeptInMemory() {
+    return memoryToken().has_value();
+}
 
-QCoro::Task<> ApiService::clearToken() { co_await store().remove(tokenKey); }
+QCoro::Task<std::optional<QString>> ApiService::getToken() {
+    // One named result for both ways: GCC 12 loses a value returned straight from the static.
+    std::optional<QString> token = memoryToken();
+    if (!token)
+        token = co_await store().read(tokenKey);
+    co_return token;
+}
+
+QCoro::Task<> ApiService::setToken(QString token) {
+    bool stored = false;
+    try {
+        co_await store().write(tokenKey, token);
+        stored = true;
+    } catch (const VarnoError& e) {
+        if (e.kind() != VarnoError::Kind::Store)
+            throw;
+        // Without a keyring the sign-in still holds for this run; it is never written
+        // anywhere the store does not protect.
+        qCInfo(lcApi) << "the credential store cannot keep the token; it lives in memory for this run";
+    }
+    if (stored)
+        memoryToken().reset();
+    else
+        memoryToken() = token;
+}
+
+QCoro::Task<> ApiService::clearToken() {
+    const bool inMemory = memoryToken().has_value();
+    memoryToken().reset();
+    try {
+        co_await store().remove(tokenKey);
+    } catch (const VarnoError& e) {
+        // The store never held a token kept in memory; its failure changes nothing.
+        if (!inMemory || e.kind() != VarnoError::Kind::Store)
+            throw;
+    }
+}
 
 Headers ApiService::_baseHeaders() {
     return {
@@ -100,7 +144,9 @@ std::optional<QString> ApiService::tokenFromSetCookie(const Headers& headers) {
 QCoro::Task<> ApiService::_persistTokenFromAuthResponse(HttpResponse response, Json body) {
     const auto it = body.is_object() ? body.find("token") : body.end();
     if (it != body.end() && it->is_string() && !it->get<std::string>().empty()) {
-        co_await setToken(fromStd(it->get<std::string>()));
+        // Named before the wait: GCC 12 mishandles a temporary argument there.
+        const QString token = fromStd(it->get<std::string>());
+        co_await setToken(token);
         co_return;
     }
     const auto fromCookie = tokenFromSetCookie(response.headers);
@@ -229,7 +275,8 @@ QCoro::Task<Json> ApiService::exchangeShellOAuthCode(QString code) {
         if (token != object.end() && !token->is_null()) {
             if (!token->is_string())
                 throw VarnoError(VarnoError::Kind::Format, "exchange \"token\" is not text");
-            co_await setToken(fromStd(token->get<std::string>()));
+            const QString value = fromStd(token->get<std::string>());
+            co_await setToken(value);
         }
     }
     co_return _statusMap(response.status, object);

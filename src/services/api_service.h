@@ -16,10 +16,14 @@ class ApiService {
 public:
     ApiService() = delete;
 
-    // Token store ("jwt_token"). Credential-store failures reach the caller.
+    // Token store ("jwt_token"). Credential-store failures reach the caller, with one
+    // exception: a token the store cannot take (no keyring on the machine) is kept in
+    // memory for this run instead, and nothing is written anywhere else.
     static QCoro::Task<std::optional<QString>> getToken();
     static QCoro::Task<> setToken(QString token);
     static QCoro::Task<> clearToken();
+    // The current token lives in memory only: the next start signs in again.
+    static bool tokenKeptInMemory();
 
     static Headers _baseHeaders();
     static QCoro::Task<Headers> _authHeaders();

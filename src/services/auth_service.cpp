@@ -1,12 +1,18 @@
 #include "services/auth_service.h"
 
+#include "core/config.h"
 #include "core/errors.h"
+#include "core/ignored.h"
 #include "core/logging.h"
+#include "platform/connectivity_monitor.h"
 #include "platform/credential_store.h"
 #include "platform/platform.h"
 #include "services/api_service.h"
 
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,7 +61,12 @@ QString textEntry(const std::optional<Json>& user, const char* key) {
 } // namespace
 
 AuthService::AuthService(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent)
+    , m_retryTimer(new QTimer(this)) {
+    m_retryTimer->setObjectName(QStringLiteral("restoreRetry"));
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, [this] { retryRestore(); });
+}
 
 QString AuthService::email() const {
     return textEntry(m_user, "email");
@@ -79,18 +90,136 @@ void AuthService::takeProfile(const Json& profile) {
 }
 
 QCoro::Task<> AuthService::init() {
+    QPointer<AuthService> self(this);
     notify();
+    leavePendingRestore();
     const auto token = co_await ApiService::getToken();
+    if (!self)
+        co_return;
     if (token) {
-        const auto profile = co_await ApiService::getProfile();
-        if (!profile) {
-            co_await ApiService::clearToken();
-        } else {
-            takeProfile(*profile);
+        const ProfileAnswer answer = co_await fetchRestoreProfile();
+        if (!self)
+            co_return;
+        switch (answer.outcome) {
+        case ProfileOutcome::Profile:
+            takeProfile(answer.profile);
             m_isAuthenticated = true;
+            break;
+        case ProfileOutcome::Rejected:
+            co_await ApiService::clearToken();
+            break;
+        case ProfileOutcome::Unavailable: {
+            // Only the service can end a session: without it the token stays and the user
+            // works from the offline copy until the profile comes.
+            std::optional<QString> email;
+            try {
+                email = co_await store().read(lastEmailKey);
+            } catch (...) {
+                logIgnored(lcAuth, "reading the last e-mail"); // the card names no one
+            }
+            if (!self)
+                co_return;
+            m_savedEmail = email.value_or(QString());
+            enterPendingRestore();
+            break;
+        }
         }
     }
     notify();
+}
+
+QCoro::Task<AuthService::ProfileAnswer> AuthService::fetchRestoreProfile() {
+    try {
+        Headers headers = co_await ApiService::_authHeaders();
+        const QUrl url = Config::serviceUrl(QStringLiteral("/api/user/profile"));
+        const HttpResponse response = co_await ApiService::_request("GET", url, std::move(headers),
+                                                                    std::nullopt, ApiService::profileTimeout);
+        if (response.status == 401 || response.status == 403)
+            co_return ProfileAnswer{ProfileOutcome::Rejected, Json()};
+        // Anything but a profile object (a 5xx, a portal's page) says nothing about the token.
+        if (response.status == 200)
+            if (auto profile = http::jsonObject(response))
+                co_return ProfileAnswer{ProfileOutcome::Profile, std::move(*profile)};
+    } catch (const std::exception& e) {
+        qCDebug(lcAuth) << "profile request failed:" << e.what();
+    }
+    co_return ProfileAnswer{ProfileOutcome::Unavailable, Json()};
+}
+
+void AuthService::enterPendingRestore() {
+    m_restorePending = true;
+    m_retryDelay = firstRetryDelay;
+    if (ConnectivityMonitor* monitor = Platform::instance().connectivity)
+        m_connectivity =
+            connect(monitor, &ConnectivityMonitor::changed, this, &AuthService::onConnectivityChanged);
+    scheduleRetry();
+}
+
+void AuthService::leavePendingRestore() {
+    ++m_pendingRestores;
+    m_restorePending = false;
+    m_savedEmail.clear();
+    m_retryTimer->stop();
+    disconnect(m_connectivity);
+}
+
+void AuthService::scheduleRetry() {
+    m_retryTimer->start(m_retryDelay);
+    m_retryDelay = std::min<std::chrono::milliseconds>(m_retryDelay * 2, maxRetryDelay);
+}
+
+void AuthService::onConnectivityChanged(const QStringList& kinds) {
+    if (!m_restorePending || kinds.contains(QStringLiteral("none")))
+        return;
+    // A connection that just came back: the service gets the short delays again.
+    m_retryDelay = firstRetryDelay;
+    retryRestore();
+}
+
+QCoro::Task<> AuthService::retryRestore() {
+    if (!m_restorePending || m_retrying)
+        co_return;
+    QPointer<AuthService> self(this);
+    const quint64 session = m_session;
+    const quint64 pending = m_pendingRestores;
+    m_retrying = true;
+    m_retryTimer->stop();
+    const ProfileAnswer answer = co_await fetchRestoreProfile();
+    if (!self)
+        co_return;
+    m_retrying = false;
+    // Signed out, signed in some other way or restored afresh meanwhile: this answer is
+    // about a session that is no longer the one waiting.
+    if (session != m_session || pending != m_pendingRestores || !m_restorePending)
+        co_return;
+    if (answer.outcome == ProfileOutcome::Unavailable) {
+        scheduleRetry();
+        co_return;
+    }
+    leavePendingRestore();
+    if (answer.outcome == ProfileOutcome::Profile) {
+        try {
+            takeProfile(answer.profile);
+            m_isAuthenticated = true;
+        } catch (const std::exception& e) {
+            // As at start: a malformed profile ends the restore and the token stays.
+            qCDebug(lcAuth) << "restored profile is malformed:" << e.what();
+            m_user.reset();
+        }
+    } else {
+        try {
+            co_await ApiService::clearToken();
+        } catch (...) {
+            logIgnored(lcAuth, "deleting the rejected token");
+        }
+        if (!self)
+            co_return;
+    }
+    notify();
+    if (m_isAuthenticated)
+        Q_EMIT restored();
+    else
+        Q_EMIT restoreEnded();
 }
 
 void AuthService::clearPendingFirstRunOnboarding() {
@@ -127,8 +256,11 @@ QCoro::Task<Json> AuthService::login(QString email, QString password, std::optio
             } else {
                 m_user = userOf(map);
                 m_isAuthenticated = true;
+                leavePendingRestore();
                 const quint64 session = m_session;
-                co_await store().write(lastEmailKey, email);
+                // A token kept in memory goes with this run, and so does everything else.
+                if (!ApiService::tokenKeptInMemory())
+                    co_await store().write(lastEmailKey, email);
                 co_await refreshProfile();
                 if (!m_pendingFirstRunOnboarding && session == m_session) {
                     const bool due = co_await ApiService::userNeedsOnboarding();
@@ -165,6 +297,7 @@ QCoro::Task<Json> AuthService::registerAccount(QString email, QString username, 
         if (token && !token->isEmpty() && user != map.end() && user->is_object()) {
             m_user = *user;
             m_isAuthenticated = true;
+            leavePendingRestore();
             notify();
             refreshInBackground();
             co_return Json{{"success", true}};
@@ -190,6 +323,7 @@ QCoro::Task<bool> AuthService::applyOAuthSession(std::optional<Json> user, QStri
     }
     m_user = std::move(user);
     m_isAuthenticated = true;
+    leavePendingRestore();
     if (isNewAccount)
         m_pendingFirstRunOnboarding = true;
     notify();
@@ -244,8 +378,16 @@ void AuthService::refreshInBackground() {
 QCoro::Task<> AuthService::logout() {
     // Work still running for the session that ends here writes nothing once it resumes.
     ++m_session;
+    const bool inMemory = ApiService::tokenKeptInMemory();
     co_await ApiService::logout();
-    co_await store().remove(lastEmailKey);
+    try {
+        co_await store().remove(lastEmailKey);
+    } catch (const VarnoError& e) {
+        // A session kept in memory wrote nothing to the store there is to delete.
+        if (!inMemory || e.kind() != VarnoError::Kind::Store)
+            throw;
+    }
+    leavePendingRestore();
     m_isAuthenticated = false;
     m_user.reset();
     m_error.reset();

@@ -3,10 +3,14 @@
 #include "core/json.h"
 
 #include <QCoroTask>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <optional>
+
+class QTimer;
 
 // The one session object: who is signed in, the last sign-in error, and whether the
 // web application should open on its first-run onboarding. Screens listen to changed().
@@ -24,10 +28,26 @@ public:
     QString email() const;
     QString username() const;
 
-    // Restores the saved session at start. A token whose profile cannot be fetched is
-    // deleted; a credential-store failure or a malformed profile throws.
+    // Restores the saved session at start. A token the service rejects (401 or 403) is
+    // deleted; when the service cannot be reached, answers 5xx or anything but a profile,
+    // the token stays and the restore is pending: it is retried by itself (connectivity
+    // back, the back-off timer) and by retryRestore(). A credential-store failure or a
+    // malformed profile throws.
     QCoro::Task<> init();
     void clearPendingFirstRunOnboarding();
+
+    // A stored token waits for the service: the user works from the offline copy.
+    bool restorePending() const { return m_restorePending; }
+    // Signed in, or a saved session waiting for the service.
+    bool hasSession() const { return m_isAuthenticated || m_restorePending; }
+    // The address of the last password sign-in, to name a pending session by.
+    const QString& savedEmail() const { return m_savedEmail; }
+    // Tries the pending restore now; does nothing when none is pending or one is running.
+    QCoro::Task<> retryRestore();
+    // The back-off between automatic retries: first delay, doubled up to the last.
+    static constexpr auto firstRetryDelay = std::chrono::seconds(5);
+    static constexpr auto maxRetryDelay = std::chrono::minutes(2);
+    const QTimer& restoreRetryTimer() const { return *m_retryTimer; }
 
     // Sign-in and sign-out. `login` and `registerAccount` give the result map:
     // {"require2FA": true}, or {"success": bool, "error": text or null}.
@@ -40,8 +60,24 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A pending restore got its profile: the session is signed in as after a restore.
+    void restored();
+    // A pending restore ended without a session (the token was rejected or the profile
+    // was malformed).
+    void restoreEnded();
 
 private:
+    enum class ProfileOutcome { Profile, Rejected, Unavailable };
+    struct ProfileAnswer {
+        ProfileOutcome outcome;
+        Json profile;
+    };
+    // The profile request of a restore, telling a rejection from an unreachable service.
+    static QCoro::Task<ProfileAnswer> fetchRestoreProfile();
+    void enterPendingRestore();
+    void leavePendingRestore();
+    void scheduleRetry();
+    void onConnectivityChanged(const QStringList& kinds);
     QCoro::Task<> _hydrateAfterOAuth();
     // Takes "user" from a profile answer; throws VarnoError(Format) when "subscription"
     // or "credits" is present with the wrong type.
@@ -58,4 +94,13 @@ private:
     bool m_pendingFirstRunOnboarding = false;
     std::optional<Json> m_user;
     std::optional<QString> m_error;
+
+    bool m_restorePending = false;
+    bool m_retrying = false;
+    // Counts ends of pending restores; a retry checks it after its wait.
+    quint64 m_pendingRestores = 0;
+    QString m_savedEmail;
+    std::chrono::milliseconds m_retryDelay = firstRetryDelay;
+    QTimer* m_retryTimer;
+    QMetaObject::Connection m_connectivity;
 };

@@ -191,6 +191,10 @@ std::optional<Json> OfflineCache::getCachedSettings() {
     return value;
 }
 
+bool OfflineCache::hasOfflineCopy() {
+    return stored(tasksBox, allTasksKey).has_value();
+}
+
 Json OfflineCache::getTodayTasks() {
     // Kept per stored tasks text and day.
     static Decoded source;

@@ -26,6 +26,8 @@ public:
     static Json getCachedEvents();                  // a list; empty when nothing is cached
     static std::optional<Json> getCachedSettings(); // none when nothing is cached
     static Json getTodayTasks();                    // cached tasks scheduled for today
+    // A sync has stored the tasks since the cache was last emptied (even an empty list).
+    static bool hasOfflineCopy();
 
     // Refreshes the cache from the service; never fails.
     static QCoro::Task<> syncFromServer();

@@ -56,7 +56,8 @@ bool VarnoDesktopFrame::dark() const {
 }
 
 bool VarnoDesktopFrame::showLogout() const {
-    return m_session && m_session->isAuthenticated();
+    // A saved session waiting for the service can be signed out of as well.
+    return m_session && m_session->hasSession();
 }
 
 QCoro::Task<> VarnoDesktopFrame::_refreshWindowState() {

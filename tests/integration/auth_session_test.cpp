@@ -2,12 +2,17 @@
 // scripted service.
 
 #include "core/errors.h"
+#include "services/api_service.h"
 #include "services/auth_service.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <functional>
 
 using namespace testing_support;
 using Response = TestHttpServer::Response;
@@ -125,17 +130,91 @@ TEST_F(AuthSessionTest, FailedSignInsGiveTheirMessage) {
     }
 }
 
-TEST_F(AuthSessionTest, StoreAndProfileFailuresAfterTheAnswerBecomeTheConnectionMessage) {
+TEST_F(AuthSessionTest, AMalformedProfileAfterTheAnswerBecomesTheConnectionMessage) {
     server.on("POST", "/api/auth/login", Response::json(200, {{"token", "T"}}));
-    platform.credentials.failWrites = true;
-    EXPECT_EQ(await(session.login("a@b.c", "pw")), result(false, QString::fromLatin1(connectionError)));
-
     // A malformed profile keeps the session: the login screen still moves on.
-    platform.credentials.failWrites = false;
     server.on("GET", "/api/user/profile", Response::json(200, {{"user", {{"id", 7}}}, {"credits", "many"}}));
     EXPECT_EQ(await(session.login("a@b.c", "pw")), result(true, QString::fromLatin1(connectionError)));
     EXPECT_TRUE(session.isAuthenticated());
     EXPECT_EQ(stored("last_email"), QStringLiteral("a@b.c"));
+}
+
+// No keyring on the machine: every access to the credential store fails.
+TEST_F(AuthSessionTest, WithoutAKeyringTheSignInHoldsForThisRunOnly) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<Json>(AuthService&)> signIn;
+    };
+    server.on("POST", "/api/auth/login", Response::json(200, {{"token", "T"}, {"user", {{"id", 7}}}}));
+    server.on("POST", "/api/auth/register", Response::json(201, {{"token", "R"}, {"user", {{"id", 8}}}}));
+    server.on("POST", "/api/auth/logout", Response::json(200, {{"ok", true}}));
+    const std::vector<Case> cases{
+        {"password",
+         [](AuthService& s) {
+             return s.login("a@b.c", "pw");
+         }},
+        {"sign-up",
+         [](AuthService& s) {
+             return s.registerAccount("a@b.c", "ann", "password1");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.credentials.failReads = platform.credentials.failWrites = platform.credentials.failRemoves =
+            true;
+        AuthService fresh;
+        const int profilesBefore = server.count("/api/user/profile");
+        const Json r = await(c.signIn(fresh));
+        EXPECT_EQ(r.value("success", false), true) << r.dump();
+        EXPECT_TRUE(fresh.isAuthenticated());
+        EXPECT_FALSE(fresh.error().has_value());
+        EXPECT_TRUE(ApiService::tokenKeptInMemory());
+        // The calls of this run carry the token; nothing reached the store.
+        ASSERT_TRUE(waitUntil([&] { return server.count("/api/user/profile") > profilesBefore; }));
+        EXPECT_EQ(server.requestsTo("/api/user/profile").last().header("Authorization"),
+                  QByteArray(c.name == std::string("password") ? "Bearer T" : "Bearer R"));
+        EXPECT_TRUE(platform.credentials.values.empty());
+
+        // Signing out works without the store and forgets the token.
+        await(fresh.logout());
+        EXPECT_FALSE(fresh.isAuthenticated());
+        EXPECT_FALSE(ApiService::tokenKeptInMemory());
+        EXPECT_THROW(await(ApiService::getToken()), VarnoError); // back to the (missing) store
+    }
+    // A store that works again takes the next token as usual.
+    platform.credentials.failReads = platform.credentials.failWrites = platform.credentials.failRemoves =
+        false;
+    await(session.login("a@b.c", "pw"));
+    EXPECT_FALSE(ApiService::tokenKeptInMemory());
+    EXPECT_EQ(stored("jwt_token"), QStringLiteral("T"));
+}
+
+// A service that takes the connection and never answers: each sign-in request gives up
+// after 30 seconds with the connection message.
+TEST_F(AuthSessionTest, SignInRequestsGiveUpAfterThirtySeconds) {
+    server.fallback([](const TestHttpServer::Request&) { return Response::hang(); });
+    struct Run {
+        std::optional<Json> result;
+        qint64 atMs = -1;
+    };
+    Run password, code, signUp;
+    AuthService a, b, c;
+    QElapsedTimer clock;
+    clock.start();
+    auto time = [](QCoro::Task<Json> task, Run* out, QElapsedTimer* timer) -> QCoro::Task<> {
+        out->result = co_await std::move(task);
+        out->atMs = timer->elapsed();
+    };
+    time(a.login("a@b.c", "pw"), &password, &clock);
+    time(b.login("a@b.c", "pw", QStringLiteral("123456")), &code, &clock);
+    time(c.registerAccount("a@b.c", "ann", "password1"), &signUp, &clock);
+    ASSERT_TRUE(
+        waitUntil([&] { return password.result && code.result && signUp.result; }, std::chrono::seconds(40)));
+    for (const Run* run : {&password, &code, &signUp}) {
+        EXPECT_NEAR(run->atMs, 30000, 1500);
+        EXPECT_EQ(run->result->value("success", true), false);
+        EXPECT_EQ(run->result->value("error", std::string()), connectionError);
+    }
 }
 
 TEST_F(AuthSessionTest, SignUpWithASessionSignsInAndRefreshesInTheBackground) {

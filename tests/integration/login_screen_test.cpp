@@ -3,6 +3,7 @@
 #include "app/varno_app.h"
 #include "screens/login_screen.h"
 #include "services/auth_service.h"
+#include "services/browser_sign_in_attempt.h"
 #include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
 #include "support/await.h"
@@ -286,6 +287,82 @@ TEST_F(LoginScreenTest, SavedSessionWithoutTokenSignsOutAndShowsTheForm) {
     EXPECT_EQ(app.currentRoute(), "/login");
 }
 
+// A start whose restore could not reach the service, without an offline copy: the card
+// waits for one press, and the session comes back by itself too.
+TEST_F(LoginScreenTest, ASessionWaitingForTheServiceStaysOnItsCard) {
+    platform.credentials.values = {{"jwt_token", "tok"}, {"last_email", "ada@example.com"}};
+    server.on("GET", "/api/user/profile", Response::json(500, Json::object()));
+    await(session.init());
+    ASSERT_TRUE(session.restorePending());
+    open();
+    EXPECT_TRUE(shown("resumeCard"));
+    EXPECT_FALSE(shown("loginForm"));
+    EXPECT_EQ(find<QLabel>("resumeQuestion")->text(), "Do you want to log in as ada@example.com?");
+    EXPECT_TRUE(shown("resumeNotice"));
+    EXPECT_EQ(find<QLabel>("resumeNotice")->text(),
+              "Varno could not open. Check your internet, then try again.");
+
+    // Still unreachable: the press asks once and the card stays.
+    const int asked = server.count("/api/user/profile");
+    click("resumeButton");
+    ASSERT_TRUE(waitUntil([&] { return !screen()->isLoading(); }));
+    EXPECT_EQ(server.count("/api/user/profile"), asked + 1);
+    EXPECT_TRUE(shown("resumeCard"));
+    EXPECT_EQ(app.currentRoute(), "/login");
+
+    // The connection comes back: home without a press.
+    server.on("GET", "/api/user/profile", Response::json(200, {{"user", {{"id", 1}, {"username", "ada"}}}}));
+    platform.connectivity.change({QStringLiteral("wifi")});
+    ASSERT_TRUE(waitUntil([&] { return app.currentRoute() == "/home"; }));
+    EXPECT_TRUE(session.isAuthenticated());
+}
+
+TEST_F(LoginScreenTest, ASessionTheServiceRejectsOnRetryLeavesTheForm) {
+    platform.credentials.values = {{"jwt_token", "tok"}};
+    server.on("GET", "/api/user/profile", Response::json(500, Json::object()));
+    await(session.init());
+    open();
+    EXPECT_EQ(find<QLabel>("resumeQuestion")->text(), QString::fromUtf8("Do you want to log in as …?"));
+    server.on("GET", "/api/user/profile", Response::json(401, Json::object()));
+    click("resumeButton");
+    ASSERT_TRUE(waitUntil([&] { return shown("loginForm"); }));
+    EXPECT_EQ(banner(), "Could not open your session. Sign in again.");
+    EXPECT_FALSE(platform.credentials.has("jwt_token"));
+    EXPECT_EQ(app.currentRoute(), "/login");
+}
+
+// No keyring: the sign-in holds for this run, and the card says why before going on.
+TEST_F(LoginScreenTest, WithoutAKeyringTheCardSaysSoAndTheUserGoesOn) {
+    server.on("POST", "/api/auth/login", Response::json(200, {{"token", "T"}, {"user", {{"id", 7}}}}));
+    server.on("GET", "/api/user/profile", Response::json(200, {{"user", {{"id", 7}, {"username", "ada"}}}}));
+    server.on("POST", "/api/auth/logout", Response::json(200, {{"ok", true}}));
+    platform.credentials.failReads = platform.credentials.failWrites = platform.credentials.failRemoves =
+        true;
+    struct Case {
+        const char* lang;
+        const char* notice;
+    };
+    for (const Case& c :
+         {Case{"en", "Varno could not save your sign-in: no keyring is available."},
+          Case{"de", "Varno konnte deine Anmeldung nicht speichern: Es ist kein Schlüsselbund "
+                     "verfügbar."}}) {
+        SCOPED_TRACE(c.lang);
+        await(DesktopLocaleService::setLanguage(QString::fromLatin1(c.lang)));
+        open();
+        type("emailField", "ada@example.com");
+        type("passwordField", "pw");
+        click("submitButton");
+        ASSERT_TRUE(waitUntil([&] { return shown("resumeCard"); }));
+        EXPECT_EQ(app.currentRoute(), "/login");
+        EXPECT_EQ(find<QLabel>("resumeNotice")->text(), QString::fromUtf8(c.notice));
+        EXPECT_FALSE(shown("resumeSaved"));
+        EXPECT_TRUE(platform.credentials.values.empty());
+        click("resumeButton");
+        ASSERT_TRUE(waitUntil([&] { return app.currentRoute() == "/home"; }));
+        await(session.logout());
+    }
+}
+
 TEST_F(LoginScreenTest, SelectAnotherAccountSignsOutToTheForm) {
     savedSession({{"id", 1}, {"username", "ada"}});
     open();
@@ -483,6 +560,7 @@ TEST_F(LoginScreenTest, ProviderButtonOpensTheBrowserBehindTheWaitingPanel) {
 TEST_F(LoginScreenTest, SignInCodeFromALinkReachesHome) {
     server.on("POST", "/api/auth/shell/exchange",
               Response::json(200, {{"token", "tok-9"}, {"user", {{"id", "9"}}}, {"is_new_account", true}}));
+    BrowserSignInAttempt::begin(); // the user started it before the client restarted
     DesktopDeepLink::persist(QStringLiteral("varno://oauth?code=from-the-command-line"));
     open();
     ASSERT_TRUE(waitUntil([&] { return app.currentRoute() == QStringLiteral("/home"); }));

@@ -2,17 +2,24 @@
 
 #include "app/varno_app.h"
 #include "core/errors.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+#include "screens/offline_tasks_screen.h"
 #include "screens/splash_screen.h"
 #include "services/auth_service.h"
+#include "services/offline_cache.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
+#include "webapp/web_app_host.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace testing_support;
 using Response = TestHttpServer::Response;
@@ -53,13 +60,31 @@ TEST_F(SessionRestoreTest, AProfileSignsTheSessionIn) {
               QByteArray("Bearer tok"));
 }
 
-TEST_F(SessionRestoreTest, ARefusedProfileDeletesTheToken) {
-    storeToken();
-    profileAnswers(Response::json(401, {{"error", "expired"}}));
-    await(auth.init());
-    EXPECT_FALSE(auth.isAuthenticated());
-    EXPECT_FALSE(platform.credentials.has("jwt_token"));
-    EXPECT_EQ(changes.count(), 2);
+TEST_F(SessionRestoreTest, OnlyARejectionDeletesTheToken) {
+    struct Case {
+        const char* name;
+        Response answer;
+        bool rejected;
+    };
+    const std::vector<Case> cases{
+        {"401", Response::json(401, {{"error", "expired"}}), true},
+        {"403", Response::json(403, {{"error", "revoked"}}), true},
+        {"500", Response::json(500, {{"error", "down"}}), false},
+        {"503 page", Response::raw(503, "text/html", "<h1>maintenance</h1>"), false},
+        {"404", Response::json(404, Json::object()), false},
+        {"a portal's 200 page", Response::raw(200, "text/html", "<h1>Sign in to the Wi-Fi</h1>"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeToken();
+        profileAnswers(c.answer);
+        AuthService fresh;
+        await(fresh.init());
+        EXPECT_FALSE(fresh.isAuthenticated());
+        EXPECT_EQ(platform.credentials.has("jwt_token"), !c.rejected);
+        EXPECT_EQ(fresh.restorePending(), !c.rejected);
+        EXPECT_EQ(fresh.restoreRetryTimer().isActive(), !c.rejected);
+    }
 }
 
 TEST_F(SessionRestoreTest, ANullUserStillSignsIn) {
@@ -82,6 +107,203 @@ TEST_F(SessionRestoreTest, AMalformedProfileFailsAndKeepsTheToken) {
 TEST_F(SessionRestoreTest, ClearingThePendingOnboardingNotifiesOnlyWhenItWasSet) {
     auth.clearPendingFirstRunOnboarding();
     EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(SessionRestoreTest, APendingRestoreBacksOffFromFiveSecondsToTwoMinutes) {
+    storeToken();
+    profileAnswers(Response::json(500, Json::object()));
+    await(auth.init());
+    ASSERT_TRUE(auth.restorePending());
+    QList<int> delays{auth.restoreRetryTimer().interval()};
+    for (int i = 0; i < 6; ++i) {
+        await(auth.retryRestore());
+        delays << auth.restoreRetryTimer().interval();
+    }
+    EXPECT_EQ(delays, QList<int>({5000, 10000, 20000, 40000, 80000, 120000, 120000}));
+    EXPECT_TRUE(auth.restoreRetryTimer().isActive());
+    EXPECT_EQ(server.count("/api/user/profile"), 7);
+
+    // The timer's own firing is a retry like the others.
+    profileAnswers(Response::json(200, {{"user", {{"id", 5}}}}));
+    QMetaObject::invokeMethod(const_cast<QTimer*>(&auth.restoreRetryTimer()), "timeout");
+    ASSERT_TRUE(waitUntil([&] { return auth.isAuthenticated(); }));
+}
+
+TEST_F(SessionRestoreTest, ARetryEndsThePendingRestoreAsTheServiceAnswers) {
+    struct Case {
+        const char* name;
+        Response answer;
+        bool signedIn;
+        bool tokenKept;
+    };
+    const std::vector<Case> cases{
+        {"profile", Response::json(200, {{"user", {{"id", 5}, {"username", "Ada"}}}}), true, true},
+        {"401", Response::json(401, Json::object()), false, false},
+        {"403", Response::json(403, Json::object()), false, false},
+        {"malformed profile", Response::json(200, {{"user", {{"id", 5}}}, {"credits", "lots"}}), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeToken();
+        profileAnswers(Response::json(502, Json::object()));
+        AuthService fresh;
+        await(fresh.init());
+        ASSERT_TRUE(fresh.restorePending());
+        QSignalSpy restored(&fresh, &AuthService::restored);
+        QSignalSpy ended(&fresh, &AuthService::restoreEnded);
+
+        profileAnswers(c.answer);
+        await(fresh.retryRestore());
+        EXPECT_FALSE(fresh.restorePending());
+        EXPECT_FALSE(fresh.restoreRetryTimer().isActive());
+        EXPECT_EQ(fresh.isAuthenticated(), c.signedIn);
+        EXPECT_EQ(platform.credentials.has("jwt_token"), c.tokenKept);
+        EXPECT_EQ(restored.count(), c.signedIn ? 1 : 0);
+        EXPECT_EQ(ended.count(), c.signedIn ? 0 : 1);
+        if (c.signedIn) {
+            EXPECT_EQ(fresh.username(), QStringLiteral("Ada"));
+        } else {
+            EXPECT_FALSE(fresh.user().has_value());
+        }
+    }
+}
+
+TEST_F(SessionRestoreTest, ConnectivityBackRetriesAtOnceWithTheShortDelayAgain) {
+    storeToken();
+    profileAnswers(Response::json(500, Json::object()));
+    await(auth.init());
+    await(auth.retryRestore());
+    await(auth.retryRestore());
+    ASSERT_EQ(auth.restoreRetryTimer().interval(), 20000);
+
+    // Losing the connection is no reason to ask.
+    platform.connectivity.change({QStringLiteral("none")});
+    spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.count("/api/user/profile"), 3);
+
+    platform.connectivity.change({QStringLiteral("wifi")});
+    ASSERT_TRUE(waitUntil([&] { return server.count("/api/user/profile") == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return auth.restoreRetryTimer().isActive(); }));
+    EXPECT_EQ(auth.restoreRetryTimer().interval(), 5000);
+
+    profileAnswers(Response::json(200, {{"user", {{"id", 5}}}}));
+    platform.connectivity.change({QStringLiteral("ethernet")});
+    ASSERT_TRUE(waitUntil([&] { return auth.isAuthenticated(); }));
+}
+
+TEST_F(SessionRestoreTest, SigningOutEndsThePendingRestoreAndALateAnswerChangesNothing) {
+    storeToken();
+    profileAnswers(Response::json(500, Json::object()));
+    await(auth.init());
+    server.on("POST", "/api/auth/logout", Response::json(200, {{"ok", true}}));
+    profileAnswers(Response::json(200, {{"user", {{"id", 5}}}}).after(300));
+    auth.retryRestore(); // answered after the sign-out below
+    await(auth.logout());
+    EXPECT_FALSE(auth.restorePending());
+    EXPECT_FALSE(auth.restoreRetryTimer().isActive());
+    spin(std::chrono::milliseconds(500));
+    EXPECT_FALSE(auth.isAuthenticated());
+    EXPECT_FALSE(platform.credentials.has("jwt_token"));
+    // Connectivity no longer reaches a session that has ended.
+    platform.connectivity.change({QStringLiteral("wifi")});
+    spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.count("/api/user/profile"), 2);
+}
+
+// A start with a saved session while the service cannot be reached or refuses it, with and
+// without an offline copy: what is left of the token and what the user sees. The real
+// screens, in a root whose cache lives in a folder of its own.
+class OfflineStartTest : public ::testing::Test {
+protected:
+    QTemporaryDir data;
+    EnvOverride home{"HOME", data.path()};
+    EnvOverride localAppData{"LOCALAPPDATA", data.path()};
+    FakePlatform platform;
+    TestHttpServer server;
+
+    OfflineStartTest() {
+        try {
+            await(OfflineCache::init());
+        } catch (...) {
+        }
+    }
+};
+
+TEST_F(OfflineStartTest, TheTokenStaysUnlessRejectedAndTheOfflineCopyIsShown) {
+    enum class Answer { Refused, TimeOut, Status500, Status401, Status403 };
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool rejected;
+    };
+    const std::vector<Case> cases{
+        {"connection refused", Answer::Refused, false},
+        {"time-out", Answer::TimeOut, false},
+        {"500", Answer::Status500, false},
+        {"401", Answer::Status401, true},
+        {"403", Answer::Status403, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool copy : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (copy ? ", offline copy" : ", no offline copy"));
+            platform.credentials.values = {{"jwt_token", "tok"}, {"last_email", "ada@example.com"}};
+            await(OfflineCache::clearAll());
+            if (copy)
+                await(OfflineCache::cacheTasks(
+                    Json::array({{{"id", 1}, {"title", "Pack"}, {"status", "todo"}}})));
+            switch (c.answer) {
+            case Answer::Refused:
+                break;
+            case Answer::TimeOut:
+                server.on("GET", "/api/user/profile", Response::hang());
+                break;
+            case Answer::Status500:
+                server.on("GET", "/api/user/profile", Response::json(500, Json::object()));
+                break;
+            case Answer::Status401:
+                server.on("GET", "/api/user/profile", Response::json(401, Json::object()));
+                break;
+            case Answer::Status403:
+                server.on("GET", "/api/user/profile", Response::json(403, Json::object()));
+                break;
+            }
+            ServiceOriginOverride origin(c.answer == Answer::Refused ? QStringLiteral("http://127.0.0.1:1")
+                                                                     : server.origin());
+            QWidget window;
+            AuthService session;
+            VarnoApp app(session, &window);
+            window.resize(900, 700);
+            window.show();
+            app.start();
+            ASSERT_TRUE(waitUntil([&] { return app.currentRoute() != QStringLiteral("/"); },
+                                  std::chrono::seconds(15)));
+            spin(std::chrono::milliseconds(50));
+
+            EXPECT_EQ(platform.credentials.has("jwt_token"), !c.rejected);
+            EXPECT_FALSE(session.isAuthenticated());
+            if (!c.rejected && copy) {
+                ASSERT_EQ(app.currentRoute(), QStringLiteral("/home"));
+                auto* home = qobject_cast<HomeScreen*>(app.currentScreen());
+                ASSERT_TRUE(home && home->waitingForSession());
+                ASSERT_NE(home->offlineTasks(), nullptr);
+                EXPECT_TRUE(home->offlineTasks()->isVisible());
+                EXPECT_TRUE(home->offlineBanner()->isVisible());
+                EXPECT_FALSE(home->loadingOverlay()->isVisible());
+                EXPECT_FALSE(home->loadFailedPanel()->isVisible());
+                EXPECT_EQ(home->webApp().controller(), nullptr); // no web application
+            } else {
+                ASSERT_EQ(app.currentRoute(), QStringLiteral("/login"));
+                auto* login = qobject_cast<LoginScreen*>(app.currentScreen());
+                ASSERT_NE(login, nullptr);
+                // The saved session waits on its card, named by the last sign-in.
+                EXPECT_EQ(login->showResume(), !c.rejected);
+                if (!c.rejected) {
+                    EXPECT_EQ(login->findChild<QLabel*>(QStringLiteral("resumeQuestion"))->text(),
+                              QStringLiteral("Do you want to log in as ada@example.com?"));
+                }
+            }
+        }
+    }
 }
 
 // The splash, in a root whose "/login" and "/home" are plain labels.

@@ -144,6 +144,109 @@ TEST(HomeScreen, OfflineBeforeReadyShowsTheListAndNeverReloads) {
     EXPECT_EQ(web.reloads, 1);
 }
 
+// Starting while the connectivity monitor reports no connection: the offline copy, when
+// there is one, stands in for the loading overlay and for the watchdog's panel.
+TEST(HomeScreen, StartingOfflineShowsTheCopyInsteadOfTheOverlayAndThePanel) {
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "offline copy" : "no offline copy");
+        HomeScreenHarness h;
+        h.service.on("GET", "/api/tasks", TestHttpServer::Response::json(500, Json::object()));
+        await(OfflineCache::clearAll());
+        if (copy)
+            await(OfflineCache::cacheTasks(Json::array({{{"id", 1}, {"title", "Pack"}}})));
+        h.platform.connectivity.kinds = {QStringLiteral("none")};
+        h.signIn();
+        HomeScreen* home = h.openHome();
+        ASSERT_TRUE(waitUntil([&] { return home->offline(); }));
+        EXPECT_EQ(home->contentLayer(), home->offlineTasks());
+        EXPECT_EQ(home->offlineTasks()->isVisible(), copy);
+        EXPECT_EQ(home->loadingOverlay()->isVisible(), !copy);
+
+        home->startWatchdog()->stop(); // as if it had fired
+        home->_onStartWatchdog();
+        EXPECT_EQ(home->offlineTasks()->isVisible(), copy);
+        EXPECT_EQ(home->loadFailedPanel()->isVisible(), !copy);
+        EXPECT_FALSE(home->loadingOverlay()->isVisible());
+
+        // Back online before the application is ready: the failed start offers its retry.
+        h.platform.connectivity.change({QStringLiteral("wifi")});
+        EXPECT_TRUE(home->loadFailedPanel()->isVisible());
+    }
+}
+
+// A start whose restore could not reach the service: the saved session waits on the home
+// screen, which shows the offline copy and loads nothing of the web application.
+struct WaitingHome : HomeScreenHarness {
+    HomeScreen* screen = nullptr;
+
+    WaitingHome() {
+        service.on("GET", "/api/user/profile", TestHttpServer::Response::json(503, Json::object()));
+        testing_support::await(
+            OfflineCache::cacheTasks(Json::array({{{"id", 1}, {"title", "Pack"}, {"status", "todo"}}})));
+        signIn();
+        app.replaceRoute(QStringLiteral("/home"));
+        waitUntil([this] { return home() && home()->waitingForSession(); });
+        screen = home();
+    }
+    void profileComesBack() {
+        service.on("GET", "/api/user/profile", [this](const TestHttpServer::Request&) {
+            return TestHttpServer::Response::json(200, {{"user", profile}});
+        });
+    }
+};
+
+TEST(HomeScreen, WaitingForTheSessionShowsTheCopyAndARetryOpensTheApplication) {
+    WaitingHome h;
+    ASSERT_NE(h.screen, nullptr);
+    HomeScreen* home = h.screen;
+    ASSERT_TRUE(h.platform.credentials.has(QStringLiteral("jwt_token")));
+    ASSERT_NE(home->offlineTasks(), nullptr);
+    EXPECT_TRUE(home->offlineTasks()->isVisible());
+    EXPECT_TRUE(home->offlineBanner()->isVisible());
+    // The banner sits above the list's own top bar.
+    EXPECT_GE(home->offlineTasks()->geometry().top(), home->offlineBanner()->geometry().bottom());
+    EXPECT_FALSE(home->loadingOverlay()->isVisible());
+    EXPECT_FALSE(home->loadFailedPanel()->isVisible());
+    EXPECT_EQ(h.webViews.created(), 0);
+    EXPECT_FALSE(home->startWatchdog()->isActive());
+    EXPECT_EQ(h.service.count("/api/tasks"), 0); // no sync without a session
+    // The title bar's sign-out is there as usual.
+    EXPECT_TRUE(h.session.hasSession());
+
+    // The list's refresh button asks the service at once.
+    const int asked = h.service.count("/api/user/profile");
+    h.profileComesBack();
+    QTest::mouseClick(home->offlineTasks()->findChild<QWidget*>(QStringLiteral("refreshButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return h.webViews.last() && !h.webViews.last()->loads.isEmpty(); }));
+    EXPECT_EQ(h.service.count("/api/user/profile"), asked + 1);
+    EXPECT_FALSE(home->waitingForSession());
+    EXPECT_EQ(h.web().loads.first().toString(), h.bootUrl());
+    EXPECT_TRUE(home->startWatchdog()->isActive());
+    EXPECT_TRUE(home->loadingOverlay()->isVisible());
+    EXPECT_FALSE(home->offlineBanner()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return h.service.count("/api/tasks") > 0; })); // the cache sync
+    h.reachApp();
+    EXPECT_TRUE(home->contentLayer()->isVisible());
+    EXPECT_EQ(home->contentLayer(), home->webApp().viewWidget()->parentWidget());
+}
+
+TEST(HomeScreen, WaitingForTheSessionRetriesOnResumeAndLeavesWhenRejected) {
+    WaitingHome h;
+    ASSERT_NE(h.screen, nullptr);
+    const int asked = h.service.count("/api/user/profile");
+    h.screen->_onLifecycleChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return h.service.count("/api/user/profile") == asked + 1; }));
+    spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(h.app.currentRoute(), QStringLiteral("/home"));
+
+    h.service.on("GET", "/api/user/profile", TestHttpServer::Response::json(401, Json::object()));
+    h.screen->_onLifecycleChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return h.app.currentRoute() == QStringLiteral("/login"); }));
+    EXPECT_FALSE(h.platform.credentials.has(QStringLiteral("jwt_token")));
+    EXPECT_EQ(h.webViews.created(), 0);
+}
+
 TEST(HomeScreen, FailingFirstConnectivityQueryNeverShowsOffline) {
     HomeScreenHarness h;
     h.platform.connectivity.fail = true;

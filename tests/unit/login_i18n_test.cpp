@@ -30,6 +30,8 @@ const QStringList chromeKeys{
 };
 // The way out of the browser wait when no browser opened: in every language.
 const QStringList browserCopyKeys{"browser_oauth_copy", "browser_oauth_copied"};
+// A sign-in the credential store could not keep: in every language.
+const QStringList keyringKeys{"keyring_missing"};
 const QStringList webViewKeys{
     "find_placeholder", "find_of",       "find_none",       "find_next",     "find_previous",
     "find_close",       "download_done", "download_failed", "download_show",
@@ -73,11 +75,11 @@ QSet<QString> toSet(const QStringList& list) {
 }
 
 TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
-    const QSet<QString> partial =
-        toSet(signInKeys) + toSet(chromeKeys) + toSet(browserCopyKeys) + toSet(webViewKeys);
+    const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys) + toSet(browserCopyKeys) +
+                                  toSet(webViewKeys) + toSet(keyringKeys);
     const QSet<QString> full = partial + toSet(englishFrenchOnlyKeys);
-    ASSERT_EQ(partial.size(), 52);
-    ASSERT_EQ(full.size(), 83);
+    ASSERT_EQ(partial.size(), 53);
+    ASSERT_EQ(full.size(), 84);
     for (const QString& lang : allLanguages) {
         SCOPED_TRACE(lang.toStdString());
         const bool isFull = lang == "en" || lang == "fr";

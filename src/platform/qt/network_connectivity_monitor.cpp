@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <QMetaMethod>
 #include <QNetworkInformation>
 
 NetworkConnectivityMonitor::NetworkConnectivityMonitor(QObject* parent)
@@ -18,6 +19,11 @@ bool NetworkConnectivityMonitor::ensureBackend() {
                 [this] { Q_EMIT changed(kindsNow()); });
     }
     return info != nullptr;
+}
+
+void NetworkConnectivityMonitor::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&ConnectivityMonitor::changed))
+        ensureBackend();
 }
 
 QStringList NetworkConnectivityMonitor::kindsNow() const {

@@ -9,6 +9,10 @@ public:
     explicit NetworkConnectivityMonitor(QObject* parent = nullptr);
     QCoro::Task<QStringList> currentKinds() override;
 
+protected:
+    // A listener hears about changes even when nobody asked for the current kinds first.
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     bool ensureBackend();
     QStringList kindsNow() const;
