@@ -104,7 +104,7 @@ LoginForm::LoginForm(QWidget* parent)
 
     m_divider = new QWidget(this);
     auto* dividerRow = new QHBoxLayout(m_divider);
-    dividerRow->setContentsMargins(0, 14, 0, 14);
+    dividerRow->setContentsMargins(0, 12, 0, 12);
     dividerRow->setSpacing(12);
     m_dividerText = plainLabel("dividerText", m_divider);
     dividerRow->addWidget(hairline(m_divider), 1, Qt::AlignVCenter);
@@ -167,7 +167,7 @@ LoginForm::LoginForm(QWidget* parent)
 QWidget* LoginForm::fieldBlock(QLineEdit* field, QLabel*& fieldLabel) {
     auto* block = new QWidget(this);
     auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 14);
+    layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(6);
     fieldLabel = plainLabel("", block);
     VarnoTheme::setRole(fieldLabel, "fieldLabel");
