@@ -1,5 +1,7 @@
 #include "webapp/download_handler.h"
 
+#include "webapp/mark_of_the_web.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -104,6 +106,7 @@ QString uniqueDownloadPath(const QString& folder, const QString& suggested, cons
 
 DownloadHandler::DownloadHandler(WebViewController& view, QString folder, QObject* parent)
     : QObject(parent)
+    , m_view(view)
     , m_folder(QDir::cleanPath(folder)) {
     QPointer<DownloadHandler> self(this);
     view.setDownloadDelegate([self](const WebViewController::DownloadOffer& offer) {
@@ -120,11 +123,15 @@ QString DownloadHandler::place(const WebViewController::DownloadOffer& offer) {
         return QString();
     const QString path = uniqueDownloadPath(m_folder, offer.suggestedName, m_inProgress);
     m_inProgress.insert(path);
+    m_sources.insert(path, {QUrl(m_view.currentUrl()), offer.url});
     return path;
 }
 
 void DownloadHandler::onFinished(const QString& path, bool saved) {
     if (!m_inProgress.remove(path))
         return;
+    const auto [page, source] = m_sources.take(path);
+    if (saved)
+        MarkOfTheWeb::mark(path, page, source);
     Q_EMIT finished(path, saved);
 }

@@ -3,6 +3,7 @@
 #include "platform/ui/webview_controller.h"
 #include "platform/webview_navigation.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -17,7 +18,7 @@ QString uniqueDownloadPath(const QString& folder, const QString& suggested, cons
 
 // Saves what the web application offers for download into one folder, never over an
 // existing file and never outside it, and tells when each file is done. Nothing saved
-// is opened or run. Downloads the user did not click for are limited to a few at a time.
+// is opened or run; a saved file carries the system's mark of a download, where it has one. Downloads the user did not click for are limited to a few at a time.
 class DownloadHandler : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +38,9 @@ Q_SIGNALS:
 private:
     void onFinished(const QString& path, bool saved);
 
+    WebViewController& m_view;
     QString m_folder;
     QSet<QString> m_inProgress; // paths given out whose files may not exist yet
+    QHash<QString, std::pair<QUrl, QUrl>> m_sources; // path: the page, the file's address
     EventBudget m_unasked{unaskedDownloads, unaskedWindow};
 };

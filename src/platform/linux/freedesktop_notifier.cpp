@@ -1,5 +1,6 @@
 #include "platform/linux/freedesktop_notifier.h"
 
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/paths.h"
 
@@ -94,7 +95,7 @@ QCoro::Task<bool> FreedesktopNotifier::bodyTakesMarkup() {
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
     QDBusPendingCallWatcher watcher(m_bus.asyncCall(ask, callTimeoutMs));
     if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+        co_await async::afterSignal(&watcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QStringList> reply = watcher;
     // Without an answer the body is escaped (the safe side) and the server asked again
     // next time.
@@ -124,7 +125,7 @@ QCoro::Task<> FreedesktopNotifier::show(QString title, QString body) {
 
     QDBusPendingCallWatcher watcher(m_bus.asyncCall(call, callTimeoutMs));
     if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+        co_await async::afterSignal(&watcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<uint> reply = watcher;
     if (reply.isError())
         throw VarnoError(VarnoError::Kind::Connection, reply.error().name().toStdString());
@@ -156,7 +157,7 @@ QCoro::Task<bool> FreedesktopNotifier::serverPresent() {
     owned << service;
     QDBusPendingCallWatcher ownedWatcher(m_bus.asyncCall(owned, callTimeoutMs));
     if (!ownedWatcher.isFinished())
-        co_await qCoro(&ownedWatcher, &QDBusPendingCallWatcher::finished);
+        co_await async::afterSignal(&ownedWatcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<bool> hasOwner = ownedWatcher;
     if (!hasOwner.isError() && hasOwner.value())
         co_return true;
@@ -164,7 +165,7 @@ QCoro::Task<bool> FreedesktopNotifier::serverPresent() {
         QDBusMessage::createMethodCall(bus, busPath, bus, QStringLiteral("ListActivatableNames"));
     QDBusPendingCallWatcher startableWatcher(m_bus.asyncCall(startable, callTimeoutMs));
     if (!startableWatcher.isFinished())
-        co_await qCoro(&startableWatcher, &QDBusPendingCallWatcher::finished);
+        co_await async::afterSignal(&startableWatcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QStringList> names = startableWatcher;
     co_return !names.isError() && names.value().contains(service);
 }

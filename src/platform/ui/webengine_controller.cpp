@@ -1,5 +1,6 @@
 #include "platform/ui/webengine_controller.h"
 
+#include "core/async.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "platform/ui/webengine_rendering.h"
@@ -602,7 +603,7 @@ QCoro::Task<QVariant> WebEngineController::runJavaScriptReturningResult(QString 
         Q_EMIT outcome->finished();
     });
     if (!outcome->done)
-        co_await qCoro(outcome.get(), &ScriptOutcome::finished);
+        co_await async::afterSignal(outcome.get(), &ScriptOutcome::finished);
     if (!outcome->done)
         throw VarnoError(VarnoError::Kind::Script, "the page went away before the script ran");
     co_return outcome->value;
@@ -674,7 +675,7 @@ QCoro::Task<WebViewController::FindResult> WebEngineController::findText(QString
         Q_EMIT outcome->finished();
     });
     if (!outcome->done)
-        co_await qCoro(outcome.get(), &ScriptOutcome::finished);
+        co_await async::afterSignal(outcome.get(), &ScriptOutcome::finished);
     const QPoint counts = outcome->value.toPoint();
     co_return FindResult{counts.x(), counts.y()};
 }
