@@ -1,6 +1,6 @@
 #include "app/start_up.h"
 
-#include "app/app_commands.h"
+#include "services/app_commands.h"
 #include "app/varno_app.h"
 #include "app/varno_desktop_window.h"
 #include "core/ignored.h"

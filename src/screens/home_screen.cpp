@@ -1,6 +1,6 @@
 #include "screens/home_screen.h"
 
-#include "app/app_commands.h"
+#include "services/app_commands.h"
 #include "core/ignored.h"
 #include "core/logging.h"
 #include "i18n/login_i18n.h"

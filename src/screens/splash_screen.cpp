@@ -1,11 +1,11 @@
 #include "screens/splash_screen.h"
 
-#include "app/startup_frames.h"
 #include "core/async.h"
 #include "core/startup_trace.h"
 #include "platform/ui/varno_webview.h"
 #include "services/auth_service.h"
 #include "services/offline_cache.h"
+#include "widgets/first_frame.h"
 #include "widgets/varno_brand_loader.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "webapp/web_comforts.h"
 
-#include "app/app_commands.h"
+#include "services/app_commands.h"
 #include "platform/ui/webview_controller.h"
 #include "services/desktop_locale_service.h"
 #include "webapp/download_bar.h"

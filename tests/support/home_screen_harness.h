@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_commands.h"
+#include "services/app_commands.h"
 #include "app/varno_app.h"
 #include "core/clock.h"
 #include "screens/home_screen.h"

@@ -1,4 +1,4 @@
-#include "app/app_commands.h"
+#include "services/app_commands.h"
 
 #include "core/ignored.h"
 #include "core/logging.h"
