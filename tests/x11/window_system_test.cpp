@@ -3,12 +3,14 @@
 // start. The pointer is driven through the X server (xdotool), as a user's would be.
 
 #include "app/varno_desktop_window.h"
+#include "app/window_placement.h"
 #include "app/varno_main_window.h"
 #include "platform/platform.h"
 #include "platform/qt/settings_preferences.h"
 #include "platform/ui/qt_window_manager.h"
 #include "support/await.h"
 #include "widgets/frameless_resize_grips.h"
+#include "widgets/varno_caption_buttons.h"
 #include "widgets/varno_desktop_frame.h"
 #include "widgets/varno_title_bar.h"
 
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -39,19 +42,18 @@ void moveTo(QPoint at) {
     pointer({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
 }
 
-// Press at `from`, move by `delta`, release. The first movement of one pixel starts the
-// window system's move or resize, which then follows the pointer from there.
-void drag(QPoint from, QPoint delta) {
+// Press at `from`, move by `delta`, release. The first movement (one pixel, or `nudge`
+// where a move starts only past the drag distance) starts the window system's move or
+// resize, which then follows the pointer from there.
+void drag(QPoint from, QPoint delta, int nudge = 1) {
+    const auto sign = [](int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+    const QPoint first(sign(delta.x()) * nudge, sign(delta.y()) * nudge);
     moveTo(from);
     pointer({QStringLiteral("mousedown"), QStringLiteral("1")});
-    moveTo(from + QPoint(delta.x() > 0   ? 1
-                         : delta.x() < 0 ? -1
-                                         : 0,
-                         delta.y() > 0   ? 1
-                         : delta.y() < 0 ? -1
-                                         : 0));
+    moveTo(from + first);
+    const QPoint start = nudge > 1 ? from + first : from;
     for (int step = 1; step <= 4; ++step)
-        moveTo(from + delta * step / 4);
+        moveTo(start + delta * step / 4);
     pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
     spin(std::chrono::milliseconds(200));
 }
@@ -119,7 +121,9 @@ TEST_F(WindowSystemTest, MovesByTheTitleBarAndResizesFromEdgesAndCorners) {
     const QRect start = client.geometry();
 
     QWidget* area = client.frame->titleBar()->dragArea();
-    drag(area->mapToGlobal(area->rect().center()), QPoint(-120, -30));
+    // Past the platform's drag distance the window follows the pointer.
+    drag(area->mapToGlobal(area->rect().center()), QPoint(-120, -30),
+         QGuiApplication::styleHints()->startDragDistance() + 2);
     EXPECT_TRUE(waitUntil([&] {
         return near(client.geometry().topLeft(), start.topLeft() + QPoint(-120, -30));
     })) << client.geometry().x()
@@ -204,6 +208,69 @@ TEST_F(WindowSystemTest, ReopensWhereTheUserLeftIt) {
     EXPECT_TRUE(waitUntil([&] { return third.window.isMaximized() && third.geometry() == screen; }));
     third.window.showNormal();
     EXPECT_TRUE(waitUntil([&] { return third.geometry() == left; }));
+}
+
+TEST_F(WindowSystemTest, MaximisedThenFullScreenAtQuitReopensMaximised) {
+    {
+        ClientWindow client(preferences.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&client.window));
+        client.window.showMaximized();
+        ASSERT_TRUE(waitUntil([&] { return client.frame->_isMaximized && client.geometry() == screen; }));
+        pointer({QStringLiteral("key"), QStringLiteral("F11")});
+        ASSERT_TRUE(waitUntil([&] { return client.frame->_isFullScreen; }));
+        client.window.close();
+    }
+    ClientWindow again(preferences.get());
+    EXPECT_TRUE(waitUntil([&] { return again.window.isMaximized() && again.geometry() == screen; }))
+        << again.geometry().width() << "x" << again.geometry().height();
+    // F11 there and back ends maximised too.
+    again.window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return again.window.isActiveWindow(); }));
+    pointer({QStringLiteral("key"), QStringLiteral("F11")});
+    ASSERT_TRUE(waitUntil([&] { return again.frame->_isFullScreen; }));
+    pointer({QStringLiteral("key"), QStringLiteral("F11")});
+    EXPECT_TRUE(waitUntil([&] { return !again.frame->_isFullScreen && again.geometry() == screen; }))
+        << int(again.window.windowState()) << " " << again.geometry().x() << "," << again.geometry().y() << " "
+        << again.geometry().width() << "x" << again.geometry().height();
+    EXPECT_TRUE(again.window.isMaximized());
+}
+
+TEST_F(WindowSystemTest, RestoredPlacesAreMovedOntoTheScreenOrMaximisedOnThePrimaryOne) {
+    // Hanging off the right and bottom edges: moved wholly onto the screen.
+    WindowPlacementStore::save(*preferences, QRect(screen.right() - 600, screen.bottom() - 300, 1100, 900), false);
+    {
+        ClientWindow client(preferences.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&client.window));
+        EXPECT_TRUE(waitUntil([&] { return screen.contains(client.geometry()) && client.geometry().width() == 1100; }))
+            << client.geometry().x() << "," << client.geometry().y();
+        QWidget* close = client.frame->titleBar()->captionButtons()->closeButton();
+        EXPECT_TRUE(screen.contains(close->mapToGlobal(close->rect().center())));
+        client.window.hide();
+    }
+    // Maximised on a screen that is gone: maximised here.
+    WindowPlacementStore::save(*preferences, QRect(screen.right() + 2000, 100, 1000, 700), true);
+    ClientWindow again(preferences.get());
+    EXPECT_TRUE(waitUntil([&] { return again.window.isMaximized() && again.geometry() == screen; }))
+        << again.geometry().x() << "," << again.geometry().y() << " " << again.geometry().width() << "x"
+        << again.geometry().height();
+}
+
+TEST_F(WindowSystemTest, AJitteryDoubleClickOnTheTitleBarMaximisesWithoutMoving) {
+    ClientWindow client(preferences.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client.window));
+    ASSERT_TRUE(waitUntil([&] { return client.geometry().size() == QSize(1100, 900); }));
+    const QRect normal = client.geometry();
+    QWidget* area = client.frame->titleBar()->dragArea();
+    const QPoint at = area->mapToGlobal(area->rect().center());
+    moveTo(at);
+    pointer({QStringLiteral("mousedown"), QStringLiteral("1")});
+    moveTo(at + QPoint(2, 1)); // a hand is never quite still
+    pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
+    pointer({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(waitUntil([&] { return client.frame->_isMaximized && client.geometry() == screen; }))
+        << client.geometry().x() << "," << client.geometry().y();
+    client.window.showNormal();
+    EXPECT_TRUE(waitUntil([&] { return client.geometry() == normal; }));
 }
 
 } // namespace

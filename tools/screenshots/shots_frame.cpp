@@ -138,6 +138,10 @@ const bool registered = [] {
     shots::registerShot(
         QStringLiteral("frame_dark_hover_close"), [] { return frameWindow(true, false, Hover::Close); },
         size);
+    // The first start's window at its default size: the whole login form, no scroll bar.
+    shots::registerShot(
+        QStringLiteral("frame_default_size"), [] { return frameWindow(false, false, Hover::None); },
+        QSize(1100, 900));
     shots::registerShot(
         QStringLiteral("frame_menu_light"), [] { return new WindowWithMenu(false); }, size, 1500);
     shots::registerShot(
