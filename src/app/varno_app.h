@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/navigator.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -13,7 +15,7 @@ class QVBoxLayout;
 
 // The application root: the route table, replace-navigation (the history never holds
 // more than one route), the wrapper around every route, and the one session object.
-class VarnoApp : public QObject {
+class VarnoApp : public QObject, public Navigator {
     Q_OBJECT
 public:
     using RouteFactory = std::function<QWidget*(VarnoApp& app)>;
@@ -34,13 +36,10 @@ public:
     void setRoutes(QHash<QString, RouteFactory> routes) { m_routes = std::move(routes); }
     void setRouteWrapper(RouteWrapper wrapper) { m_wrapper = std::move(wrapper); }
 
-    // Session lookup. Reading: use the value. Listening: connect to AuthService::changed.
-    AuthService& session() const { return m_session; }
-
-    // Replaces the current route; the old screen is gone from then on.
-    void replaceRoute(const QString& name);
-    QString currentRoute() const { return m_current; }
-    QWidget* currentScreen() const { return m_screen; }
+    AuthService& session() const override { return m_session; }
+    void replaceRoute(const QString& name) override;
+    QString currentRoute() const override { return m_current; }
+    QWidget* currentScreen() const override { return m_screen; }
     QWidget* host() const { return m_host; }
 
 Q_SIGNALS:

@@ -89,7 +89,7 @@ private:
 
 } // namespace
 
-HomeScreen::HomeScreen(VarnoApp& app, QWidget* parent)
+HomeScreen::HomeScreen(Navigator& app, QWidget* parent)
     : VarnoScreen(app, parent)
     , m_webApp(new WebAppHost(
           app.session(), [this] { return mounted(); }, this)) {

@@ -21,7 +21,7 @@ class WebAppHost;
 class HomeScreen : public VarnoScreen {
     Q_OBJECT
 public:
-    explicit HomeScreen(VarnoApp& app, QWidget* parent = nullptr);
+    explicit HomeScreen(Navigator& app, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
     static constexpr auto startWatchdogDelay = std::chrono::seconds(16);

@@ -41,7 +41,7 @@ enum Step { ResumeStep, CodeStep, LogInStep, SignUpStep };
 
 } // namespace
 
-LoginScreen::LoginScreen(VarnoApp& app, QWidget* parent)
+LoginScreen::LoginScreen(Navigator& app, QWidget* parent)
     : VarnoScreen(app, parent)
     , _animCtrl(new QVariantAnimation(this))
     , _fadeAnim(nullptr)
@@ -399,7 +399,7 @@ QCoro::Task<> LoginScreen::_submit() {
     if (_loading)
         co_return;
     QPointer<LoginScreen> self(this);
-    VarnoApp& root = app();
+    Navigator& root = app();
     AuthService& session = root.session();
     _loading = true;
     _signingIn = true;
@@ -464,7 +464,7 @@ QCoro::Task<> LoginScreen::_continueSavedSession() {
     if (_loading)
         co_return;
     QPointer<LoginScreen> self(this);
-    VarnoApp& root = app();
+    Navigator& root = app();
     _loading = true;
     rebuild();
     try {

@@ -29,7 +29,7 @@ class VarnoLogoTile;
 class LoginScreen : public VarnoScreen {
     Q_OBJECT
 public:
-    explicit LoginScreen(VarnoApp& app, QWidget* parent = nullptr);
+    explicit LoginScreen(Navigator& app, QWidget* parent = nullptr);
     ~LoginScreen() override;
 
     static constexpr int maxColumnWidth = 420;

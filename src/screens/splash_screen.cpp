@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-SplashScreen::SplashScreen(VarnoApp& app, QWidget* parent)
+SplashScreen::SplashScreen(Navigator& app, QWidget* parent)
     : VarnoScreen(app, parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -26,7 +26,7 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
     if (_navigated)
         co_return;
     QPointer<SplashScreen> self(this);
-    VarnoApp& root = app();
+    Navigator& root = app();
     try {
         co_await root.session().init();
         startuptrace::mark("restore answered");

@@ -9,7 +9,7 @@
 class SplashScreen : public VarnoScreen {
     Q_OBJECT
 public:
-    explicit SplashScreen(VarnoApp& app, QWidget* parent = nullptr);
+    explicit SplashScreen(Navigator& app, QWidget* parent = nullptr);
 
     static constexpr auto pause = std::chrono::milliseconds(700);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/varno_app.h"
+#include "screens/navigator.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,13 +11,13 @@
 class VarnoScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit VarnoScreen(VarnoApp& app, QWidget* parent = nullptr) : QWidget(parent), m_app(app) {}
+    explicit VarnoScreen(Navigator& app, QWidget* parent = nullptr) : QWidget(parent), m_app(app) {}
 
-    VarnoApp& app() const { return m_app; }
+    Navigator& app() const { return m_app; }
     bool mounted() const { return m_app.currentScreen() == this; }
 
     template <typename T> static bool alive(const QPointer<T>& screen) { return screen && screen->mounted(); }
 
 private:
-    VarnoApp& m_app;
+    Navigator& m_app;
 };
