@@ -9,7 +9,6 @@
 #include "host/single_instance.h"
 #include "platform/desktop_notifier.h"
 #include "platform/platform.h"
-#include "platform/ui/varno_webview.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/desktop_browser_launcher.h"
@@ -20,6 +19,7 @@
 #include "services/notification_service.h"
 #include "services/offline_cache.h"
 #include "webapp/page_permissions.h"
+#include "webapp/web_session.h"
 #include "widgets/varno_desktop_frame.h"
 #include "widgets/varno_title_bar_menu.h"
 

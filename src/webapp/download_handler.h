@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/event_budget.h"
 #include "platform/ui/webview_controller.h"
-#include "platform/webview_navigation.h"
 
 #include <QHash>
 #include <QObject>

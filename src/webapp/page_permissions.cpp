@@ -1,6 +1,6 @@
 #include "webapp/page_permissions.h"
 
-#include "platform/webview_navigation.h"
+#include "core/service_origin.h"
 
 namespace {
 

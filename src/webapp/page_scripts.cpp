@@ -1,7 +1,7 @@
 #include "webapp/page_scripts.h"
 
 #include "core/config.h"
-#include "platform/webview_navigation.h"
+#include "core/service_origin.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -9,7 +9,6 @@
 #include "core/startup_trace.h"
 #include "platform/ui/varno_webview.h"
 #include "platform/ui/webview_controller.h"
-#include "platform/webview_navigation.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
@@ -17,9 +16,11 @@
 #include "services/desktop_locale_service.h"
 #include "services/offline_cache.h"
 #include "webapp/desktop_update_bridge.h"
+#include "webapp/navigation_policy.h"
 #include "webapp/page_scripts.h"
 #include "webapp/render_recovery.h"
 #include "webapp/web_comforts.h"
+#include "webapp/web_session.h"
 
 #include <QColor>
 #include <QTimer>

@@ -14,6 +14,7 @@
 #include "support/fakes.h"
 #include "support/test_http_server.h"
 #include "webapp/web_app_host.h"
+#include "webapp/web_session.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 #include "core/config.h"
 #include "platform/ui/varno_webview.h"
 #include "platform/ui/webengine_controller.h"
-#include "platform/webview_navigation.h"
 #include "support/await.h"
 #include "support/dev_service_process.h"
 #include "support/fake_webview_controller.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
+#include "webapp/navigation_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // open-app scripts, and the record written into the page's local storage.
 
 #include "core/config.h"
-#include "platform/ui/varno_webview.h"
 #include "support/home_screen_harness.h"
 #include "webapp/page_scripts.h"
+#include "webapp/web_session.h"
 
 #include <gtest/gtest.h>
 

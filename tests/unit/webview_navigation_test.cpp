@@ -1,9 +1,10 @@
 #include "core/clock.h"
+#include "core/event_budget.h"
 #include "platform/ui/varno_webview.h"
-#include "platform/webview_navigation.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
+#include "webapp/navigation_policy.h"
 
 #include <gtest/gtest.h>
 

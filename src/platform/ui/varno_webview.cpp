@@ -1,76 +1,38 @@
-// Session cookie and wipe marker of the web view. Creating controllers lives in
-// varno_webview_factory.cpp.
+// Creating web view controllers and their profile folders, and starting the engine early.
 
 #include "platform/ui/varno_webview.h"
 
-#include "core/config.h"
-#include "core/ignored.h"
-#include "core/logging.h"
 #include "core/paths.h"
+#include "platform/platform.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QPointer>
-#include <QUrl>
+#include <QRegularExpression>
 
-namespace {
-
-const QString wipeFlagName = QStringLiteral("wipe-webview.flag");
-const QString profilesFolderName = QStringLiteral("WebView2");
-
-// The same characters as the page's encodeURIComponent leaves alone.
-QString encodeUriComponent(const QString& text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
+QString webViewProfilesFolder() {
+    return Paths::join(Paths::varnoDataDir(), QStringLiteral("WebView2"));
 }
 
-QCoro::Task<> clearCookiesQuietly(WebViewController& controller) {
-    co_await ignoreFailure(controller.clearCookies(), lcWeb, "clearing the cookies");
+QString _windowsWebViewUserDataFolder(const QString& profile) {
+    static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9_-]"));
+    QString name = profile;
+    name.remove(outside);
+    if (name.isEmpty())
+        name = QStringLiteral("app");
+    return Paths::join(webViewProfilesFolder(), name);
 }
 
-} // namespace
-
-QCoro::Task<bool> setVarnoSessionCookie(WebViewController& controller, QString token) {
-    if (token.isEmpty())
-        co_return false;
-    QPointer<WebViewController> view(&controller);
-    co_await clearCookiesQuietly(controller);
-    if (!view)
-        co_return false;
-    // Named before the wait: GCC 12 mishandles temporaries inside a co_await expression.
-    const QString name = QStringLiteral("qv_session");
-    const QString value = encodeUriComponent(token);
-    const QUrl origin(Config::serviceOrigin());
-    const QString path = QStringLiteral("/");
-    try {
-        co_await view->setCookie(name, value, origin, path);
-    } catch (...) {
-        logIgnored(lcWeb, "setting the session cookie");
-        co_return false;
-    }
-    co_return true;
+std::unique_ptr<WebViewController> createVarnoWebViewController(const QString& profile) {
+    const QString folder = _windowsWebViewUserDataFolder(profile);
+    QDir().mkpath(folder); // the view still starts without it
+    const Platform::WebViewFactory& factory = Platform::instance().webViews;
+    return factory ? factory(folder) : nullptr;
 }
 
-QCoro::Task<> clearVarnoWebViewSession(WebViewController* controller) {
-    // Without a view the marker alone sees to it: the profile goes at the next start.
-    if (controller)
-        co_await clearCookiesQuietly(*controller);
-    const QString dataDir = Paths::varnoDataDir();
-    if (!QDir().mkpath(dataDir))
-        co_return;
-    QFile flag(Paths::join(dataDir, wipeFlagName));
-    if (flag.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        flag.write("1");
-}
-
-void consumeWebViewWipeFlag() {
-    const QString dataDir = Paths::varnoDataDir();
-    const QString flag = Paths::join(dataDir, wipeFlagName);
-    if (!QFileInfo::exists(flag))
+void warmUpVarnoWebView(const QString& profile) {
+    const Platform::WebViewWarmUp& warmUp = Platform::instance().warmWebViews;
+    if (!warmUp)
         return;
-    QDir profiles(Paths::join(dataDir, profilesFolderName));
-    // A profile still in use stays, and so does the flag: the next start tries again.
-    if (profiles.exists() && !profiles.removeRecursively())
-        return;
-    QFile::remove(flag);
+    const QString folder = _windowsWebViewUserDataFolder(profile);
+    QDir().mkpath(folder);
+    warmUp(folder);
 }

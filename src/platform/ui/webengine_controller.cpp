@@ -3,9 +3,9 @@
 #include "core/async.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/service_origin.h"
 #include "platform/ui/webengine_rendering.h"
 #include "platform/ui/webengine_view.h"
-#include "platform/webview_navigation.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/event_budget.h"
 #include "platform/ui/webview_controller.h"
 
 #include <QHash>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/webview_navigation.h"
-
 #include <QColor>
 #include <QCoroTask>
 #include <QObject>
@@ -12,6 +10,10 @@
 #include <functional>
 
 class QWidget;
+
+// What the adapter does with a main-frame navigation or a new-window request, as the
+// navigation delegate decided it.
+enum class NavigationDecision { Navigate, Prevent };
 
 // The embedded web view as the home screen drives it. The real adapter is Qt WebEngine
 // here (WebView2 on Windows); unit tests drive a fake.

@@ -1,7 +1,6 @@
-#include "platform/webview_navigation.h"
+#include "webapp/navigation_policy.h"
 
-#include "core/clock.h"
-#include "core/config.h"
+#include "core/event_budget.h"
 #include "core/ignored.h"
 #include "core/logging.h"
 #include "platform/platform.h"
@@ -21,14 +20,6 @@ QUrl parse(const QString& text) {
 // The path as written (percent escapes kept), so an escaped "/" is no separator.
 QString rawPath(const QUrl& uri) {
     return uri.path(QUrl::FullyEncoded);
-}
-
-int defaultPort(const QString& scheme) {
-    if (scheme == QLatin1String("https"))
-        return 443;
-    if (scheme == QLatin1String("http"))
-        return 80;
-    return -1;
 }
 
 const QStringList& oauthHosts() {
@@ -77,32 +68,6 @@ bool isHostOrSubdomain(const QUrl& uri, const QString& host) {
 
 } // namespace
 
-bool isServiceOrigin(const QUrl& uri, ServiceHostForms forms) {
-    if (!uri.isValid())
-        return false;
-    const QUrl service(Config::serviceOrigin());
-    const QString scheme = service.scheme();
-    if (uri.scheme().toLower() != scheme ||
-        uri.port(defaultPort(scheme)) != service.port(defaultPort(scheme)))
-        return false;
-    const QString host = service.host().toLower();
-    return _hostIs(uri, host) ||
-           (forms == ServiceHostForms::WithWww && _hostIs(uri, QStringLiteral("www.") + host));
-}
-
-QStringList serviceOriginTexts() {
-    const QUrl service(Config::serviceOrigin());
-    const QString scheme = service.scheme();
-    const int port = service.port(defaultPort(scheme));
-    const QString portPart =
-        port == defaultPort(scheme) ? QString() : QLatin1Char(':') + QString::number(port);
-    const QString host = service.host(QUrl::FullyEncoded).toLower();
-    const QString bracketed =
-        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-    return {scheme + QStringLiteral("://") + bracketed + portPart,
-            scheme + QStringLiteral("://www.") + bracketed + portPart};
-}
-
 bool _hostIs(const QUrl& uri, const QString& host) {
     return uri.host().toLower() == host;
 }
@@ -137,7 +102,7 @@ bool isAllowedOAuthUrl(const QString& url) {
         return false;
     // The providers' own pages only: plain http or another port on their hosts is
     // somebody else.
-    if (uri.scheme() != QLatin1String("https") || uri.port(defaultPort(QStringLiteral("https"))) != 443)
+    if (uri.scheme() != QLatin1String("https") || uri.port(443) != 443)
         return false;
     const QString host = uri.host().toLower();
     if (oauthHosts().contains(host))
@@ -195,24 +160,6 @@ NavigationDecision decideNavigation(const QString& url, const std::function<void
         return NavigationDecision::Prevent;
     }
     return NavigationDecision::Prevent;
-}
-
-EventBudget::EventBudget(int count, std::chrono::milliseconds window)
-    : m_count(count)
-    , m_window(window) {}
-
-bool EventBudget::take() {
-    const QDateTime now = Clock::now();
-    while (!m_taken.isEmpty() && (m_taken.first().msecsTo(now) >= m_window.count() || m_taken.first() > now))
-        m_taken.removeFirst();
-    if (m_taken.size() >= m_count)
-        return false;
-    m_taken.append(now);
-    return true;
-}
-
-void EventBudget::reset() {
-    m_taken.clear();
 }
 
 QCoro::Task<> openExternalUrl(QString url) {

@@ -1,0 +1,74 @@
+#include "webapp/web_session.h"
+
+#include "core/config.h"
+#include "core/ignored.h"
+#include "core/logging.h"
+#include "core/paths.h"
+#include "platform/ui/varno_webview.h"
+#include "platform/ui/webview_controller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+const QString wipeFlagName = QStringLiteral("wipe-webview.flag");
+
+// The same characters as the page's encodeURIComponent leaves alone.
+QString encodeUriComponent(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
+}
+
+QCoro::Task<> clearCookiesQuietly(WebViewController& controller) {
+    co_await ignoreFailure(controller.clearCookies(), lcWeb, "clearing the cookies");
+}
+
+} // namespace
+
+QCoro::Task<bool> setVarnoSessionCookie(WebViewController& controller, QString token) {
+    if (token.isEmpty())
+        co_return false;
+    QPointer<WebViewController> view(&controller);
+    co_await clearCookiesQuietly(controller);
+    if (!view)
+        co_return false;
+    // Named before the wait: GCC 12 mishandles temporaries inside a co_await expression.
+    const QString name = QStringLiteral("qv_session");
+    const QString value = encodeUriComponent(token);
+    const QUrl origin(Config::serviceOrigin());
+    const QString path = QStringLiteral("/");
+    try {
+        co_await view->setCookie(name, value, origin, path);
+    } catch (...) {
+        logIgnored(lcWeb, "setting the session cookie");
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> clearVarnoWebViewSession(WebViewController* controller) {
+    // Without a view the marker alone sees to it: the profile goes at the next start.
+    if (controller)
+        co_await clearCookiesQuietly(*controller);
+    const QString dataDir = Paths::varnoDataDir();
+    if (!QDir().mkpath(dataDir))
+        co_return;
+    QFile flag(Paths::join(dataDir, wipeFlagName));
+    if (flag.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        flag.write("1");
+}
+
+void consumeWebViewWipeFlag() {
+    const QString dataDir = Paths::varnoDataDir();
+    const QString flag = Paths::join(dataDir, wipeFlagName);
+    if (!QFileInfo::exists(flag))
+        return;
+    QDir profiles(webViewProfilesFolder());
+    // A profile still in use stays, and so does the flag: the next start tries again.
+    if (profiles.exists() && !profiles.removeRecursively())
+        return;
+    QFile::remove(flag);
+}
