@@ -201,6 +201,25 @@ TEST_F(SingleInstanceTest, TheLaterStartsPermissionToTakeTheFocusReachesTheRaise
     EXPECT_EQ(window_activation::startupTime(QString(permission.startupId)), 123456u);
 }
 
+TEST_F(SingleInstanceTest, LinksWithoutAScreenAreHeldTheNewestFewUntilOneTakesLinks) {
+    DesktopDeepLink::clearOnLink(&screen); // the splash: no screen takes links
+    DeepLinkHost host(&window, nullptr);
+    for (int i = 1; i <= 6; ++i)
+        host.open({QStringLiteral("varno://settings/page%1").arg(i), QStringLiteral("not a link")});
+    EXPECT_EQ(host.heldLinks().size(), DeepLinkHost::heldLimit);
+    spin(50ms);
+    EXPECT_TRUE(links.isEmpty());
+
+    DesktopDeepLink::setOnLink(&screen, [this](const QUrl& link) { links << link; });
+    ASSERT_TRUE(waitUntil([&] { return links.size() == 4; }));
+    EXPECT_EQ(links.first().toString(), "varno://settings/page3");
+    EXPECT_EQ(links.last().toString(), "varno://settings/page6");
+    EXPECT_TRUE(host.heldLinks().isEmpty());
+    // With a screen there, links go straight through.
+    host.open({QStringLiteral("varno://login")});
+    EXPECT_TRUE(waitUntil([&] { return links.size() == 5; }));
+}
+
 TEST(InstanceProtocol, RequestsRoundTripAndOddOnesAreRefused) {
     const InstanceProtocol::Request request{{"a", "varno://login"}, {"token", "id"}};
     QByteArray line = InstanceProtocol::encode(request);

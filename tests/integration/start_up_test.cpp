@@ -7,6 +7,7 @@
 #include "host/single_instance.h"
 #include "services/desktop_deep_link.h"
 #include "support/await.h"
+#include "support/fake_tray.h"
 #include "support/fake_webview_controller.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
@@ -124,6 +125,27 @@ TEST_F(StartUpTest, LinksGivenDuringTheSplashReachTheHomeScreen) {
     Q_EMIT client.windowManager.windowEvent(WindowEvent::Focus);
     EXPECT_TRUE(waitUntil([&] { return settingsScripts("notifications") == 1; }));
     EXPECT_FALSE(QFile::exists(DesktopDeepLink::_path()));
+}
+
+// The tray comes after the link listener: a later start is answered while the tray is
+// still being set up.
+TEST_F(StartUpTest, ALaterStartNeverWaitsForTheTray) {
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EnvOverride runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    client.instance = &instance;
+    FakeTray tray;
+    tray.hangIcon = true;
+    Platform::instance().tray = &tray;
+
+    startup::run(&client, {});
+    EXPECT_EQ(await(SingleInstance::forward({QStringLiteral("varno://settings")}, 3s)),
+              SingleInstance::Forwarded::Taken);
+    tray.release();
+    EXPECT_TRUE(waitUntil([&] { return client.root && client.root->currentRoute() == QStringLiteral("/login"); }));
+    Platform::instance().tray = nullptr;
 }
 
 } // namespace

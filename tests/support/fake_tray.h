@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "platform/tray_icon.h"
 
+#include <QCoroSignal>
 #include <QList>
 #include <QString>
 
@@ -16,10 +17,15 @@ public:
     QList<TrayMenuItem> menu;
     QList<std::pair<QString, QString>> messages;
     bool failIcon = false;
+    bool hangIcon = false; // setIcon waits until release(), then fails
     bool failMessages = false;
     int menus = 0;
 
     QCoro::Task<> setIcon(QString path) override {
+        if (hangIcon) {
+            co_await qCoro(this, &TrayIcon::menuItemClicked);
+            throw VarnoError(VarnoError::Kind::Channel, "the tray never answered");
+        }
         if (failIcon)
             throw VarnoError(VarnoError::Kind::Channel, "no tray");
         icon = path;
@@ -43,4 +49,5 @@ public:
     void click() { Q_EMIT clicked(); }
     void choose(const QString& key) { Q_EMIT menuItemClicked(key); }
     void clickMessage() { Q_EMIT messageClicked(); }
+    void release() { Q_EMIT menuItemClicked(QStringLiteral("(none)")); }
 };
