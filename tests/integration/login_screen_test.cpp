@@ -2,6 +2,7 @@
 
 #include "app/varno_app.h"
 #include "screens/login_screen.h"
+#include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/browser_sign_in_attempt.h"
 #include "services/desktop_deep_link.h"
@@ -361,6 +362,24 @@ TEST_F(LoginScreenTest, WithoutAKeyringTheCardSaysSoAndTheUserGoesOn) {
         ASSERT_TRUE(waitUntil([&] { return app.currentRoute() == "/home"; }));
         await(session.logout());
     }
+}
+
+TEST_F(LoginScreenTest, WithoutAKeyringABrowserSignInAlsoStopsOnTheCard) {
+    server.on("POST", "/api/auth/shell/exchange",
+              Response::json(200, {{"token", "tok-9"}, {"user", {{"id", "9"}, {"username", "ada"}}}}));
+    platform.credentials.failReads = platform.credentials.failWrites = platform.credentials.failRemoves =
+        true;
+    BrowserSignInAttempt::begin();
+    DesktopDeepLink::persist(QStringLiteral("varno://oauth?code=from-the-browser"));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return shown("resumeNotice"); }));
+    EXPECT_EQ(find<QLabel>("resumeNotice")->text(),
+              "Varno could not save your sign-in: no keyring is available.");
+    EXPECT_EQ(app.currentRoute(), "/login");
+    EXPECT_TRUE(platform.credentials.values.empty());
+    click("resumeButton");
+    ASSERT_TRUE(waitUntil([&] { return app.currentRoute() == "/home"; }));
+    await(ApiService::clearToken()); // the memory of this run, for the tests after this one
 }
 
 TEST_F(LoginScreenTest, SelectAnotherAccountSignsOutToTheForm) {

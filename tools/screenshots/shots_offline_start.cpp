@@ -53,8 +53,9 @@ QWidget* offlineStart(const QString& lang, bool copy) {
     auto* window = new QWidget;
     auto* session = new AuthService(window);
     auto* app = new VarnoApp(*session, window, window);
-    app->setRouteWrapper(
-        [](VarnoApp& root, QWidget* content) -> QWidget* { return new VarnoDesktopFrame(content, &root.session()); });
+    app->setRouteWrapper([](VarnoApp& root, QWidget* content) -> QWidget* {
+        return new VarnoDesktopFrame(content, &root.session());
+    });
     app->start();
     return window;
 }
