@@ -38,6 +38,7 @@ ACCOUNT = {"email": "demo@varno.test", "password": "demo1234"}
 
 # The moments the client logs, in the order they happen.
 SESSION_MOMENTS = [
+    "profile requested",
     "window shown",
     "first splash frame painted",
     "restore answered",
@@ -220,10 +221,34 @@ def memory(root):
             "processes": [{"kind": kind, "mib": kib / 1024} for _, kind, kib in processes]}
 
 
+def thread_switches(pids, root):
+    """Context switches so far of every thread, by (process kind, pid, thread name)."""
+    counts = {}
+    for pid in pids:
+        kind = process_kind(pid, root)
+        try:
+            tasks = list(Path(f"/proc/{pid}/task").iterdir())
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                name = (task / "comm").read_text().strip()
+                status = (task / "status").read_text()
+            except OSError:
+                continue
+            switches = sum(int(line.split()[1]) for line in status.splitlines()
+                           if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+            counts[(kind, pid, task.name, name)] = switches
+    return counts
+
+
 def idle_cpu(root, seconds):
-    """Share of one core the client and its processes used over `seconds`."""
+    """Share of one core the client and its processes used over `seconds`, and the
+    threads that woke most often meanwhile (wake-ups a second)."""
     ticks_per_second = os.sysconf("SC_CLK_TCK")
-    before = {pid: (read_stat(pid) or (0, 0))[1] for pid in process_tree(root)}
+    pids = process_tree(root)
+    before = {pid: (read_stat(pid) or (0, 0))[1] for pid in pids}
+    switches_before = thread_switches(pids, root)
     start = time.monotonic()
     time.sleep(seconds)
     elapsed = time.monotonic() - start
@@ -232,7 +257,13 @@ def idle_cpu(root, seconds):
         stat = read_stat(pid)
         if stat:
             used += stat[1] - before.get(pid, 0)
-    return 100.0 * used / ticks_per_second / elapsed
+    woken = {}
+    for key, count in thread_switches(pids, root).items():
+        kind, _, _, name = key
+        label = f"{kind}: {name}"
+        woken[label] = woken.get(label, 0) + (count - switches_before.get(key, count)) / elapsed
+    busiest = sorted(((rate, label) for label, rate in woken.items() if rate > 0), reverse=True)[:8]
+    return 100.0 * used / ticks_per_second / elapsed, [{"thread": l, "per_second": r} for r, l in busiest]
 
 
 # ---- one run --------------------------------------------------------------------------
@@ -341,7 +372,7 @@ def main():
                 time.sleep(args.settle)
                 record["memory"] = memory(run.process.pid)
                 if last_of_label and args.idle > 0:
-                    record["idle_cpu"] = idle_cpu(run.process.pid, args.idle)
+                    record["idle_cpu"], record["idle_wakeups"] = idle_cpu(run.process.pid, args.idle)
             run.stop()
             state = "ok" if record["finished"] else "TIMED OUT"
             print(f"  run {index + 1}/{len(plan)} {label} {which}: {state}", flush=True)
@@ -388,7 +419,9 @@ def main():
                 print(f"  {kind + f' ×{count:g}':<30}{spread([e[1] for e in entries])} MiB")
         cpu = [r["idle_cpu"] for r in done if "idle_cpu" in r]
         if cpu:
-            print(f"idle CPU over {args.idle:g} s: {cpu[-1]:.2f} % of one core")
+            print(f"idle CPU over {args.idle:g} s: {cpu[-1]:.2f} % of one core; wake-ups a second:")
+            for thread in next(r["idle_wakeups"] for r in reversed(done) if "idle_wakeups" in r):
+                print(f"  {thread['thread']:<40}{thread['per_second']:6.1f}")
     if args.json:
         Path(args.json).write_text(json.dumps(results, indent=2))
     if any(not r["finished"] for records in results.values() for r in records):

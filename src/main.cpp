@@ -19,6 +19,7 @@
 #include "platform/ui/desktop_url_launcher.h"
 #include "platform/ui/webengine_controller.h"
 #include "platform/ui/webengine_rendering.h"
+#include "services/auth_service.h"
 
 #include <QApplication>
 #include <QNetworkProxyFactory>
@@ -83,7 +84,10 @@ int main(int argc, char* argv[]) {
         WebEngineController::warmUp(userDataFolder);
     };
 
+    // The saved session is asked for before the window is made.
+    std::unique_ptr<AuthService> session = startup::beginSession();
     RunningClient client;
+    client.session = std::move(session);
     platform.windowManager = &client.windowManager;
     platform.tray = &client.tray;
     // Desktop notifications: the session's notification server, or the tray's messages

@@ -74,7 +74,17 @@ QCoro::Task<> forgetEarlierInstallation() {
     co_await DesktopLocaleService::consumeFreshInstallFlag();
 }
 
+std::unique_ptr<AuthService> beginSession() {
+    auto session = std::make_unique<AuthService>();
+    if (!DesktopLocaleService::freshInstallFlagPresent())
+        session->beginRestore();
+    return session;
+}
+
 QCoro::Task<> run(RunningClient* client, QStringList args) {
+    if (!client->session)
+        client->session = beginSession();
+
     co_await setUpWindow(client);
 
     // The interface language is fixed before anything shows text.
@@ -106,8 +116,6 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
             ignoreFailure(notifier->show(title, body), lcWeb, "showing a notification of the page");
     });
 
-    // The session object starts signed out; the splash restores it.
-    client->session = std::make_unique<AuthService>();
     client->root = std::make_unique<VarnoApp>(*client->session, &client->window);
     client->root->setRouteWrapper([](VarnoApp& app, QWidget* content) -> QWidget* {
         return new VarnoDesktopFrame(content, &app.session());

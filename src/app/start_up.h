@@ -44,6 +44,12 @@ namespace startup {
 // own are tolerated: the client goes on without that service.
 QCoro::Task<> run(RunningClient* client, QStringList args);
 
+// The session object, signed out, its restore already asked for: the credential store
+// and the service answer while the window is made, and the splash waits for that
+// restore. A fresh installation's token is deleted first, so then nothing is begun.
+// `run` makes one when the client has none.
+std::unique_ptr<AuthService> beginSession();
+
 // A fresh installation never reuses an earlier installation's token. The marker goes
 // only once the token is gone, so a failed deletion is tried again at the next start.
 QCoro::Task<> forgetEarlierInstallation();

@@ -112,15 +112,19 @@ Headers ApiService::_baseHeaders() {
 }
 
 QCoro::Task<Headers> ApiService::_authHeaders() {
+    const std::optional<QString> token = co_await getToken();
+    co_return _authHeadersWith(token);
+}
+
+Headers ApiService::_authHeadersWith(const std::optional<QString>& token) {
     Headers headers{
         {QStringLiteral("Content-Type"), QStringLiteral("application/json")},
         {QStringLiteral("User-Agent"), userAgent},
         {QStringLiteral("X-Varno-Platform"), QStringLiteral("desktop")},
     };
-    const auto token = co_await getToken();
     if (token)
         headers.emplace_back(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
-    co_return headers;
+    return headers;
 }
 
 std::optional<QString> ApiService::tokenFromSetCookie(const Headers& headers) {

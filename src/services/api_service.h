@@ -27,6 +27,8 @@ public:
 
     static Headers _baseHeaders();
     static QCoro::Task<Headers> _authHeaders();
+    // The same for a token already read.
+    static Headers _authHeadersWith(const std::optional<QString>& token);
 
     static std::optional<QString> tokenFromSetCookie(const Headers& headers);
     static QCoro::Task<> _persistTokenFromAuthResponse(HttpResponse response, Json body);

@@ -1,9 +1,11 @@
 #include "services/auth_service.h"
 
+#include "core/async.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/ignored.h"
 #include "core/logging.h"
+#include "core/startup_trace.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/credential_store.h"
 #include "platform/platform.h"
@@ -89,7 +91,40 @@ void AuthService::takeProfile(const Json& profile) {
     }
 }
 
+struct AuthService::EarlyRestore {
+    async::detail::Completion ended;
+    bool done = false;
+    std::exception_ptr failure;
+};
+
+void AuthService::beginRestore() {
+    if (m_earlyRestore)
+        return;
+    m_earlyRestore = std::make_shared<EarlyRestore>();
+    [](QPointer<AuthService> self, std::shared_ptr<EarlyRestore> early) -> QCoro::Task<> {
+        try {
+            if (self)
+                co_await self->restore();
+        } catch (...) {
+            early->failure = std::current_exception();
+        }
+        early->done = true;
+        Q_EMIT early->ended.finished();
+    }(this, m_earlyRestore);
+}
+
 QCoro::Task<> AuthService::init() {
+    if (std::shared_ptr<EarlyRestore> early = std::exchange(m_earlyRestore, nullptr)) {
+        if (!early->done)
+            co_await async::afterSignal(&early->ended, &async::detail::Completion::finished);
+        if (early->failure)
+            std::rethrow_exception(early->failure);
+        co_return;
+    }
+    co_await restore();
+}
+
+QCoro::Task<> AuthService::restore() {
     QPointer<AuthService> self(this);
     notify();
     leavePendingRestore();
@@ -97,7 +132,8 @@ QCoro::Task<> AuthService::init() {
     if (!self)
         co_return;
     if (token) {
-        const ProfileAnswer answer = co_await fetchRestoreProfile();
+        auto fetching = fetchRestoreProfile(token); // named: GCC 12 and temporaries in co_await
+        const ProfileAnswer answer = co_await std::move(fetching);
         if (!self)
             co_return;
         switch (answer.outcome) {
@@ -128,10 +164,15 @@ QCoro::Task<> AuthService::init() {
     notify();
 }
 
-QCoro::Task<AuthService::ProfileAnswer> AuthService::fetchRestoreProfile() {
+QCoro::Task<AuthService::ProfileAnswer> AuthService::fetchRestoreProfile(std::optional<QString> token) {
     try {
-        Headers headers = co_await ApiService::_authHeaders();
+        Headers headers;
+        if (token)
+            headers = ApiService::_authHeadersWith(token);
+        else
+            headers = co_await ApiService::_authHeaders();
         const QUrl url = Config::serviceUrl(QStringLiteral("/api/user/profile"));
+        startuptrace::mark("profile requested");
         const HttpResponse response = co_await ApiService::_request("GET", url, std::move(headers),
                                                                     std::nullopt, ApiService::profileTimeout);
         if (response.status == 401 || response.status == 403)

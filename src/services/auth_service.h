@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -32,8 +33,11 @@ public:
     // deleted; when the service cannot be reached, answers 5xx or anything but a profile,
     // the token stays and the restore is pending: it is retried by itself (connectivity
     // back, the back-off timer) and by retryRestore(). A credential-store failure or a
-    // malformed profile throws.
+    // malformed profile throws. After beginRestore() it waits for that restore instead.
     QCoro::Task<> init();
+    // Starts the restore ahead of init(), so that the credential store and the service
+    // are asked while the window is still being made; the next init() takes its outcome.
+    void beginRestore();
     void clearPendingFirstRunOnboarding();
 
     // A stored token waits for the service: the user works from the offline copy.
@@ -73,7 +77,8 @@ private:
         Json profile;
     };
     // The profile request of a restore, telling a rejection from an unreachable service.
-    static QCoro::Task<ProfileAnswer> fetchRestoreProfile();
+    // `token` when the caller has just read it, so that the store is not asked twice.
+    static QCoro::Task<ProfileAnswer> fetchRestoreProfile(std::optional<QString> token = std::nullopt);
     void enterPendingRestore();
     void leavePendingRestore();
     void scheduleRetry();
@@ -103,4 +108,9 @@ private:
     std::chrono::milliseconds m_retryDelay = firstRetryDelay;
     QTimer* m_retryTimer;
     QMetaObject::Connection m_connectivity;
+    // The restore beginRestore() started, until init() takes it.
+    struct EarlyRestore;
+    std::shared_ptr<EarlyRestore> m_earlyRestore;
+
+    QCoro::Task<> restore();
 };

@@ -104,6 +104,33 @@ TEST_F(SessionRestoreTest, AMalformedProfileFailsAndKeepsTheToken) {
     EXPECT_TRUE(platform.credentials.has("jwt_token"));
 }
 
+// Start-up begins the restore while the window is made; the splash's init() then waits
+// for that one: the service is asked once, and init() ends with its outcome.
+TEST_F(SessionRestoreTest, ARestoreBegunEarlyIsTheOneInitWaitsFor) {
+    storeToken();
+    profileAnswers(Response::json(200, {{"user", {{"id", 5}, {"email", "ada@example.test"}}}}).after(200));
+    auth.beginRestore();
+    auth.beginRestore(); // a second call starts nothing
+    ASSERT_TRUE(waitUntil([&] { return server.count("/api/user/profile") == 1; }));
+    EXPECT_FALSE(auth.isAuthenticated());
+    await(auth.init());
+    EXPECT_TRUE(auth.isAuthenticated());
+    EXPECT_EQ(server.count("/api/user/profile"), 1);
+
+    // Once taken, the next init() restores anew; one that ended before init() hands over
+    // its failure.
+    await(auth.logout());
+    profileAnswers(Response::json(200, {{"user", {{"id", 1}}}, {"subscription", "pro"}}));
+    storeToken();
+    auth.beginRestore();
+    ASSERT_TRUE(waitUntil([&] { return server.count("/api/user/profile") == 2; }));
+    spin(std::chrono::milliseconds(50));
+    EXPECT_THROW(await(auth.init()), VarnoError);
+    EXPECT_TRUE(platform.credentials.has("jwt_token"));
+    EXPECT_THROW(await(auth.init()), VarnoError);
+    EXPECT_EQ(server.count("/api/user/profile"), 3);
+}
+
 TEST_F(SessionRestoreTest, ClearingThePendingOnboardingNotifiesOnlyWhenItWasSet) {
     auth.clearPendingFirstRunOnboarding();
     EXPECT_EQ(changes.count(), 0);
