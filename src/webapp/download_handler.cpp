@@ -104,18 +104,16 @@ QString uniqueDownloadPath(const QString& folder, const QString& suggested, cons
     return path;
 }
 
-DownloadHandler::DownloadHandler(WebViewController& view, QString folder, QObject* parent)
+DownloadHandler::DownloadHandler(WebDownloads& downloads, QString folder, QObject* parent)
     : QObject(parent)
-    , m_view(view)
     , m_folder(QDir::cleanPath(folder)) {
     QPointer<DownloadHandler> self(this);
-    view.setDownloadDelegate([self](const WebViewController::DownloadOffer& offer) {
-        return self ? self->place(offer) : QString();
-    });
-    connect(&view, &WebViewController::downloadFinished, this, &DownloadHandler::onFinished);
+    downloads.setDownloadDelegate(
+        [self](const WebDownloads::Offer& offer) { return self ? self->place(offer) : QString(); });
+    connect(&downloads, &WebDownloads::downloadFinished, this, &DownloadHandler::onFinished);
 }
 
-QString DownloadHandler::place(const WebViewController::DownloadOffer& offer) {
+QString DownloadHandler::place(const WebDownloads::Offer& offer) {
     // A click stands for one download; the page gets only a few more of its own.
     if (!offer.userActivated && !m_unasked.take())
         return QString();
@@ -123,7 +121,7 @@ QString DownloadHandler::place(const WebViewController::DownloadOffer& offer) {
         return QString();
     const QString path = uniqueDownloadPath(m_folder, offer.suggestedName, m_inProgress);
     m_inProgress.insert(path);
-    m_sources.insert(path, {QUrl(m_view.currentUrl()), offer.url});
+    m_sources.insert(path, {offer.page, offer.url});
     return path;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/event_budget.h"
-#include "platform/ui/webview_controller.h"
+#include "platform/ui/web_downloads.h"
 
 #include <QHash>
 #include <QObject>
@@ -22,7 +22,7 @@ QString uniqueDownloadPath(const QString& folder, const QString& suggested, cons
 class DownloadHandler : public QObject {
     Q_OBJECT
 public:
-    DownloadHandler(WebViewController& view, QString folder, QObject* parent = nullptr);
+    DownloadHandler(WebDownloads& downloads, QString folder, QObject* parent = nullptr);
 
     QString folder() const { return m_folder; }
     static constexpr int unaskedDownloads = 3;
@@ -30,7 +30,7 @@ public:
 
     // Where `offer` goes; empty (refused) when the folder cannot be made, or when the
     // page started too many downloads without a click.
-    QString place(const WebViewController::DownloadOffer& offer);
+    QString place(const WebDownloads::Offer& offer);
 
 Q_SIGNALS:
     void finished(const QString& path, bool saved);
@@ -38,7 +38,6 @@ Q_SIGNALS:
 private:
     void onFinished(const QString& path, bool saved);
 
-    WebViewController& m_view;
     QString m_folder;
     QSet<QString> m_inProgress; // paths given out whose files may not exist yet
     QHash<QString, std::pair<QUrl, QUrl>> m_sources; // path: the page, the file's address

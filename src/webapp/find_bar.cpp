@@ -111,7 +111,7 @@ void FindBar::find(bool backward) {
 QCoro::Task<> FindBar::run(QString searched, bool backward, quint64 search) {
     QPointer<FindBar> self(this);
     const Search find = m_find; // the bar may go while the page searches
-    const WebViewController::FindResult result = co_await find(searched, backward);
+    const WebPageTools::FindResult result = co_await find(searched, backward);
     if (!self || search != m_search || searched.isEmpty()) {
         if (self && search == m_search)
             showCount(0, 0);

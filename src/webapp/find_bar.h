@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/webview_controller.h"
+#include "platform/ui/web_page_tools.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -18,7 +18,7 @@ class FindBar : public QFrame {
     Q_OBJECT
 public:
     // The page's search: highlights the next (or previous) match; an empty text clears.
-    using Search = std::function<QCoro::Task<WebViewController::FindResult>(QString text, bool backward)>;
+    using Search = std::function<QCoro::Task<WebPageTools::FindResult>(QString text, bool backward)>;
 
     FindBar(Search search, QWidget* over);
 

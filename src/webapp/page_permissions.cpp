@@ -11,15 +11,15 @@ PageNotifications::Presenter& presenter() {
 
 } // namespace
 
-bool allowPageFeature(const QUrl& origin, WebViewController::PageFeature feature) {
-    return feature == WebViewController::PageFeature::Notifications && isServiceOrigin(origin);
+bool allowPageFeature(const QUrl& origin, WebPermissions::PageFeature feature) {
+    return feature == WebPermissions::PageFeature::Notifications && isServiceOrigin(origin);
 }
 
 void PageNotifications::setPresenter(Presenter value) {
     presenter() = std::move(value);
 }
 
-bool PageNotifications::present(const WebViewController::PageNotice& notice) {
+bool PageNotifications::present(const WebPermissions::PageNotice& notice) {
     if (!isServiceOrigin(notice.origin) || !presenter())
         return false;
     presenter()(notice.title, notice.body);

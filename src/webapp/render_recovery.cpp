@@ -2,6 +2,7 @@
 
 #include "core/ignored.h"
 #include "core/logging.h"
+#include "platform/ui/web_render_process.h"
 #include "platform/ui/webview_controller.h"
 
 #include <QPointer>
@@ -20,7 +21,7 @@ RenderRecovery::RenderRecovery(WebViewController& view, QObject* parent)
     m_deadline->setTimerType(Qt::PreciseTimer);
     connect(m_heartbeat, &QTimer::timeout, this, &RenderRecovery::_ping);
     connect(m_deadline, &QTimer::timeout, this, &RenderRecovery::_onDeadline);
-    connect(&view, &WebViewController::renderProcessGone, this, &RenderRecovery::declareLost);
+    connect(&view.renderProcess(), &WebRenderProcess::renderProcessGone, this, &RenderRecovery::declareLost);
 }
 
 void RenderRecovery::watch(bool on) {
@@ -41,7 +42,7 @@ void RenderRecovery::_ping() {
     if (m_awaiting)
         return; // the deadline of the ping in flight decides
     m_awaiting = true;
-    m_pingedProcess = m_view.renderProcessId();
+    m_pingedProcess = m_view.renderProcess().renderProcessId();
     m_deadline->start();
     askPage(++m_ping);
 }
@@ -63,12 +64,12 @@ QCoro::Task<> RenderRecovery::askPage(quint64 ping) {
 void RenderRecovery::_onDeadline() {
     if (!m_awaiting)
         return;
-    if (m_view.waitingForUser()) {
+    if (m_view.renderProcess().waitingForUser()) {
         // A dialog holds the page until the user answers it: ask again later.
         watch(true);
         return;
     }
-    if (m_view.renderProcessId() != m_pingedProcess) {
+    if (m_view.renderProcess().renderProcessId() != m_pingedProcess) {
         // The process asked is gone already (its end is told on its own); the new one
         // gets a ping of its own.
         watch(true);
@@ -77,7 +78,7 @@ void RenderRecovery::_onDeadline() {
     watch(false);
     // The loss is told once the engine reports the process's end: a retry before that
     // would go to the dying process.
-    if (!m_view.terminateRenderProcess(m_pingedProcess))
+    if (!m_view.renderProcess().terminateRenderProcess(m_pingedProcess))
         declareLost();
 }
 

@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "core/startup_trace.h"
 #include "platform/ui/varno_webview.h"
+#include "platform/ui/web_script_channels.h"
 #include "platform/ui/webview_controller.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -68,7 +69,7 @@ void WebAppHost::_buildWebView() {
     QPointer<WebAppHost> self(this);
     view.setJavaScriptEnabled(true);
     view.setBackgroundColor(background);
-    view.addJavaScriptChannel(QString::fromLatin1(shellChannel), [self](const QString& message) {
+    view.channels().addJavaScriptChannel(QString::fromLatin1(shellChannel), [self](const QString& message) {
         if (self)
             self->_onShellMessage(message);
     });
@@ -129,7 +130,7 @@ QCoro::Task<> WebAppHost::_bootstrapAppLoad() {
     }
     _bootStarted = true;
     const std::shared_ptr<WebViewController> view = _controller;
-    co_await setVarnoSessionCookie(*view, *token);
+    co_await setVarnoSessionCookie(view->cookies(), *token);
     if (!self || !shown())
         co_return;
     try {
@@ -215,7 +216,7 @@ QCoro::Task<bool> WebAppHost::_injectSession() {
 
 QCoro::Task<QString> WebAppHost::_sessionInjectionJs(QString extraLines, QString token, Json user) {
     if (const std::shared_ptr<WebViewController> view = _controller)
-        co_await setVarnoSessionCookie(*view, token);
+        co_await setVarnoSessionCookie(view->cookies(), token);
     co_return pagescripts::sessionInjectionJs(pagescripts::sessionMap(user, token, Clock::now()), extraLines);
 }
 
@@ -327,7 +328,8 @@ QCoro::Task<> WebAppHost::_handleWebLogout() {
         const QString clearStorage = pagescripts::clearStorageJs();
         co_await ignoreFailure(view->runJavaScript(clearStorage), lcWeb, "clearing the page's storage");
     }
-    co_await clearVarnoWebViewSession(view.get());
+    WebCookies* const cookies = view ? &view->cookies() : nullptr;
+    co_await clearVarnoWebViewSession(cookies);
     if (!self)
         co_return;
     _sessionInjected = false;

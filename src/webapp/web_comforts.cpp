@@ -1,6 +1,9 @@
 #include "webapp/web_comforts.h"
 
 #include "services/app_commands.h"
+#include "platform/ui/web_downloads.h"
+#include "platform/ui/web_page_tools.h"
+#include "platform/ui/web_permissions.h"
 #include "platform/ui/webview_controller.h"
 #include "services/desktop_locale_service.h"
 #include "webapp/download_bar.h"
@@ -21,11 +24,10 @@
 
 namespace {
 
-QCoro::Task<WebViewController::FindResult> findIn(QPointer<WebViewController> view, QString text,
-                                                  bool backward) {
-    if (!view)
-        co_return WebViewController::FindResult{};
-    co_return co_await view->findText(std::move(text), backward);
+QCoro::Task<WebPageTools::FindResult> findIn(QPointer<WebPageTools> tools, QString text, bool backward) {
+    if (!tools)
+        co_return WebPageTools::FindResult{};
+    co_return co_await tools->findText(std::move(text), backward);
 }
 
 } // namespace
@@ -44,17 +46,17 @@ QString spellCheckDictionary(const QString& uiLanguage) {
 WebComforts::WebComforts(WebViewController& view, QString downloadFolder, QObject* parent)
     : QObject(parent)
     , m_view(view)
-    , m_zoom(new ZoomController(view, this))
+    , m_zoom(new ZoomController(view.tools(), this))
     , m_findBar(
-          new FindBar([view = QPointer<WebViewController>(&view)](
-                          QString text, bool backward) { return findIn(view, std::move(text), backward); },
+          new FindBar([tools = QPointer<WebPageTools>(&view.tools())](
+                          QString text, bool backward) { return findIn(tools, std::move(text), backward); },
                       view.widget()))
-    , m_downloads(new DownloadHandler(view, std::move(downloadFolder), this))
+    , m_downloads(new DownloadHandler(view.downloads(), std::move(downloadFolder), this))
     , m_downloadBar(new DownloadBar(view.widget()))
     , m_recovery(new RenderRecovery(view, this)) {
-    view.setSpellCheckLanguage(spellCheckDictionary(DesktopLocaleService::current()));
-    view.setPermissionDelegate(&allowPageFeature);
-    view.setNotificationHandler(&PageNotifications::present);
+    view.tools().setSpellCheckLanguage(spellCheckDictionary(DesktopLocaleService::current()));
+    view.permissions().setPermissionDelegate(&allowPageFeature);
+    view.permissions().setNotificationHandler(&PageNotifications::present);
     connect(m_downloads, &DownloadHandler::finished, m_downloadBar, &DownloadBar::showResult);
     connect(m_recovery, &RenderRecovery::lost, this, [this] {
         m_findBar->dismiss();
@@ -94,5 +96,5 @@ void WebComforts::addShortcuts(QWidget* over) {
     // The same reload as the title-bar menu's: nothing before the application is ready.
     on({QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence(Qt::Key_F5)},
        [] { AppCommands::instance().reload(); });
-    on({QKeySequence(QKeySequence::Print)}, [this] { m_view.printPage(); });
+    on({QKeySequence(QKeySequence::Print)}, [this] { m_view.tools().printPage(); });
 }

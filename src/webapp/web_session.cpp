@@ -5,7 +5,7 @@
 #include "core/logging.h"
 #include "core/paths.h"
 #include "platform/ui/varno_webview.h"
-#include "platform/ui/webview_controller.h"
+#include "platform/ui/web_cookies.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,18 +22,18 @@ QString encodeUriComponent(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
 }
 
-QCoro::Task<> clearCookiesQuietly(WebViewController& controller) {
-    co_await ignoreFailure(controller.clearCookies(), lcWeb, "clearing the cookies");
+QCoro::Task<> clearCookiesQuietly(WebCookies& cookies) {
+    co_await ignoreFailure(cookies.clearCookies(), lcWeb, "clearing the cookies");
 }
 
 } // namespace
 
-QCoro::Task<bool> setVarnoSessionCookie(WebViewController& controller, QString token) {
+QCoro::Task<bool> setVarnoSessionCookie(WebCookies& cookies, QString token) {
     if (token.isEmpty())
         co_return false;
-    QPointer<WebViewController> view(&controller);
-    co_await clearCookiesQuietly(controller);
-    if (!view)
+    QPointer<WebCookies> store(&cookies);
+    co_await clearCookiesQuietly(cookies);
+    if (!store)
         co_return false;
     // Named before the wait: GCC 12 mishandles temporaries inside a co_await expression.
     const QString name = QStringLiteral("qv_session");
@@ -41,7 +41,7 @@ QCoro::Task<bool> setVarnoSessionCookie(WebViewController& controller, QString t
     const QUrl origin(Config::serviceOrigin());
     const QString path = QStringLiteral("/");
     try {
-        co_await view->setCookie(name, value, origin, path);
+        co_await store->setCookie(name, value, origin, path);
     } catch (...) {
         logIgnored(lcWeb, "setting the session cookie");
         co_return false;
@@ -49,10 +49,10 @@ QCoro::Task<bool> setVarnoSessionCookie(WebViewController& controller, QString t
     co_return true;
 }
 
-QCoro::Task<> clearVarnoWebViewSession(WebViewController* controller) {
+QCoro::Task<> clearVarnoWebViewSession(WebCookies* cookies) {
     // Without a view the marker alone sees to it: the profile goes at the next start.
-    if (controller)
-        co_await clearCookiesQuietly(*controller);
+    if (cookies)
+        co_await clearCookiesQuietly(*cookies);
     const QString dataDir = Paths::varnoDataDir();
     if (!QDir().mkpath(dataDir))
         co_return;

@@ -4,7 +4,7 @@
 #include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
-#include "platform/ui/webview_controller.h"
+#include "platform/ui/web_page_tools.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,12 +22,12 @@ int storedPercent() {
 
 } // namespace
 
-ZoomController::ZoomController(WebViewController& view, QObject* parent)
+ZoomController::ZoomController(WebPageTools& view, QObject* parent)
     : QObject(parent)
     , m_view(view)
     , m_percent(storedPercent()) {
     m_view.setZoomFactor(m_percent / 100.0);
-    connect(&view, &WebViewController::zoomWheel, this, &ZoomController::step);
+    connect(&view, &WebPageTools::zoomWheel, this, &ZoomController::step);
 }
 
 int ZoomController::nearestStep(int percent) {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-class WebViewController;
+class WebPageTools;
 
 // The web application's zoom in fixed steps from 67 % to 200 %, kept in the preferences
 // store across restarts. The native screens are not zoomed: they follow the system scale.
@@ -15,7 +15,7 @@ public:
     static constexpr const char* preferenceKey = "desktop_web_zoom";
 
     // Applies the stored zoom to `view` at once.
-    explicit ZoomController(WebViewController& view, QObject* parent = nullptr);
+    explicit ZoomController(WebPageTools& view, QObject* parent = nullptr);
 
     int percent() const { return m_percent; }
     void zoomIn() { step(1); }
@@ -30,6 +30,6 @@ public:
 private:
     void setPercent(int percent);
 
-    WebViewController& m_view;
+    WebPageTools& m_view;
     int m_percent = 100;
 };

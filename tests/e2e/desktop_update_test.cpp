@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(m_view);
         m_bridge = std::make_unique<DesktopUpdateBridge>(m_view.get(), [] { return true; });
         m_view->setJavaScriptEnabled(true);
-        m_view->addJavaScriptChannel(QStringLiteral("VarnoShell"), [this](const QString& message) {
+        m_view->channels().addJavaScriptChannel(QStringLiteral("VarnoShell"), [this](const QString& message) {
             m_messages << message;
             if (message == QStringLiteral("desktop-update"))
                 m_bridge->_runDesktopUpdate();

@@ -43,7 +43,7 @@ using testing_support::waitUntil;
 
 namespace {
 
-using Feature = WebViewController::PageFeature;
+using Feature = WebPermissions::PageFeature;
 
 QString jsString(const QString& text) {
     return QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{text}).toJson(QJsonDocument::Compact))
@@ -123,7 +123,7 @@ TEST_F(ComfortsPageTest, DownloadsLandInTheFolderUnderSafeNamesAndNeverOverwrite
     existing.write("mine");
     existing.close();
 
-    DownloadHandler handler(*m_view, folder);
+    DownloadHandler handler(m_view->downloads(), folder);
     QList<std::pair<QString, bool>> done;
     QObject::connect(&handler, &DownloadHandler::finished, [&](const QString& path, bool saved) {
         done.append({path, saved});
@@ -179,12 +179,12 @@ TEST_F(ComfortsPageTest, TheServicesNotificationsReachThePortAndOtherRequestsAre
         shown.append({title, body});
     });
     QList<std::tuple<QUrl, Feature, bool>> asked;
-    m_view->setPermissionDelegate([&](const QUrl& origin, Feature feature) {
+    m_view->permissions().setPermissionDelegate([&](const QUrl& origin, Feature feature) {
         const bool granted = allowPageFeature(origin, feature);
         asked.append({origin, feature, granted});
         return granted;
     });
-    m_view->setNotificationHandler(&PageNotifications::present);
+    m_view->permissions().setNotificationHandler(&PageNotifications::present);
 
     ASSERT_TRUE(open(*m_view, url("/app")));
     js(*m_view, "Notification.requestPermission().then(function (p) { window.__permission = p; })");
@@ -195,11 +195,11 @@ TEST_F(ComfortsPageTest, TheServicesNotificationsReachThePortAndOtherRequestsAre
     EXPECT_EQ(shown, (QList<std::pair<QString, QString>>{{"Standup", "In 5 minutes"}}));
     ASSERT_TRUE(waitUntil([&] { return js(*m_view, "window.__shown").toInt() == 1; }));
     // One that was not handed over is not told to the page as shown.
-    m_view->setNotificationHandler([](const WebViewController::PageNotice&) { return false; });
+    m_view->permissions().setNotificationHandler([](const WebPermissions::PageNotice&) { return false; });
     js(*m_view, "new Notification('Dropped').onshow = function () { window.__shown++; }");
     spin(std::chrono::milliseconds(500));
     EXPECT_EQ(js(*m_view, "window.__shown").toInt(), 1);
-    m_view->setNotificationHandler(&PageNotifications::present);
+    m_view->permissions().setNotificationHandler(&PageNotifications::present);
 
     // The service itself gets nothing else.
     js(*m_view, "navigator.geolocation.getCurrentPosition(function () { window.__where = 'granted'; },"
@@ -231,7 +231,7 @@ TEST_F(ComfortsPageTest, TheServicesNotificationsReachThePortAndOtherRequestsAre
 
 TEST_F(ComfortsPageTest, ZoomIsKeptAcrossARestart) {
     {
-        ZoomController zoom(*m_view);
+        ZoomController zoom(m_view->tools());
         zoom.zoomIn();
         zoom.zoomIn();
         ASSERT_TRUE(open(*m_view, url("/app")));
@@ -241,7 +241,7 @@ TEST_F(ComfortsPageTest, ZoomIsKeptAcrossARestart) {
     spin(std::chrono::milliseconds(100));
 
     std::unique_ptr<WebViewController> next = makeView();
-    ZoomController zoom(*next);
+    ZoomController zoom(next->tools());
     EXPECT_EQ(zoom.percent(), 125);
     ASSERT_TRUE(open(*next, url("/app")));
     EXPECT_EQ(js(*next, "Math.round(window.devicePixelRatio * 100)").toInt(), 125);
@@ -252,18 +252,18 @@ TEST_F(ComfortsPageTest, ZoomIsKeptAcrossARestart) {
 
 TEST_F(ComfortsPageTest, FindCountsMatchesAndSpellingNeedsAnInstalledDictionary) {
     ASSERT_TRUE(open(*m_view, url("/app/onboarding")));
-    const WebViewController::FindResult found = await(m_view->findText("agenda", false));
+    const WebPageTools::FindResult found = await(m_view->tools().findText("agenda", false));
     EXPECT_GE(found.matches, 1);
     EXPECT_EQ(found.active, 1);
-    EXPECT_EQ(await(m_view->findText("zqxwv", false)).matches, 0);
-    await(m_view->findText(QString(), false));
+    EXPECT_EQ(await(m_view->tools().findText("zqxwv", false)).matches, 0);
+    await(m_view->tools().findText(QString(), false));
 
     auto* engine = dynamic_cast<WebEngineController*>(m_view.get());
     ASSERT_TRUE(engine);
-    m_view->setSpellCheckLanguage(spellCheckDictionary("fr"));
+    m_view->tools().setSpellCheckLanguage(spellCheckDictionary("fr"));
     EXPECT_TRUE(engine->profile()->isSpellCheckEnabled());
     EXPECT_EQ(engine->profile()->spellCheckLanguages(), QStringList{"fr-FR"});
-    m_view->setSpellCheckLanguage("xx-XX");
+    m_view->tools().setSpellCheckLanguage("xx-XX");
     EXPECT_FALSE(engine->profile()->isSpellCheckEnabled());
 }
 

@@ -74,15 +74,15 @@ protected:
         ASSERT_TRUE(m_view);
         WebViewController* view = m_view.get();
         view->setJavaScriptEnabled(true);
-        view->addJavaScriptChannel(QStringLiteral("VarnoShell"),
-                                   [this](const QString& m) { m_messages << m; });
+        view->channels().addJavaScriptChannel(QStringLiteral("VarnoShell"),
+                                              [this](const QString& m) { m_messages << m; });
         view->setNavigationDelegate([view](const QString& url) {
             return decideNavigation(
                 url, [view] { view->loadRequest(Config::serviceUrl(QStringLiteral("/app"))); },
                 [](const QString& external) { openExternalUrl(external); });
         });
         view->setPageFinishedHandler([this](const QString& url) { m_finished << url; });
-        view->setDownloadDelegate([this](const WebViewController::DownloadOffer& offer) {
+        view->downloads().setDownloadDelegate([this](const WebDownloads::Offer& offer) {
             m_offers.append(offer);
             return m_data.filePath(QStringLiteral("dl-%1").arg(m_offers.size()));
         });
@@ -170,7 +170,7 @@ var a = document.createElement('a'); a.href = '/file'; a.download = 'y.exe'; doc
     std::unique_ptr<WebViewController> m_view;
     QStringList m_messages;
     QStringList m_finished;
-    QList<WebViewController::DownloadOffer> m_offers;
+    QList<WebDownloads::Offer> m_offers;
 };
 
 TEST_F(WebViewBoundaryTest, OnlyTheServicesDocumentReachesTheChannel) {
@@ -334,13 +334,13 @@ TEST_F(WebViewBoundaryTest, DialogsAndPrintNeverHoldTheWindow) {
     clickAt(QPoint(150, 100));
     spin(std::chrono::milliseconds(500));
     EXPECT_TRUE(shown("QPrintDialog").isEmpty());
-    EXPECT_FALSE(engine->waitingForUser());
+    EXPECT_FALSE(engine->renderProcess().waitingForUser());
     click(QStringLiteral("print"));
     ASSERT_TRUE(waitUntil([&] { return shown("QPrintDialog").size() == 1; }));
-    EXPECT_TRUE(engine->waitingForUser());
+    EXPECT_TRUE(engine->renderProcess().waitingForUser());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     shown("QPrintDialog")[0]->close();
-    ASSERT_TRUE(waitUntil([&] { return !engine->waitingForUser(); }));
+    ASSERT_TRUE(waitUntil([&] { return !engine->renderProcess().waitingForUser(); }));
 }
 
 } // namespace

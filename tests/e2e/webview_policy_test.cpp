@@ -45,8 +45,8 @@ protected:
         WebViewController* view = m_view.get();
         view->setJavaScriptEnabled(true);
         view->setBackgroundColor(QColor::fromRgba(0xFFF4F5F7));
-        view->addJavaScriptChannel(QStringLiteral("VarnoShell"),
-                                   [this](const QString& m) { m_messages << m; });
+        view->channels().addJavaScriptChannel(QStringLiteral("VarnoShell"),
+                                              [this](const QString& m) { m_messages << m; });
         view->setUserAgent(userAgent);
         view->setNavigationDelegate([view](const QString& url) {
             return decideNavigation(
@@ -222,10 +222,10 @@ TEST_F(WebViewPolicyTest, CookiesCanBeSetForTheServiceAndCleared) {
     ASSERT_TRUE(engine);
     QObject::connect(engine->profile()->cookieStore(), &QWebEngineCookieStore::cookieAdded,
                      [&](const QNetworkCookie& c) { stored << c; });
-    await(m_view->setCookie(QStringLiteral("qv_probe"), QStringLiteral("a%2Bb"),
-                            QUrl(Config::serviceOrigin()), QStringLiteral("/")));
-    await(m_view->setCookie(QStringLiteral("qv_secure"), QStringLiteral("1"),
-                            QUrl(QStringLiteral("https://varno.test")), QStringLiteral("/")));
+    await(m_view->cookies().setCookie(QStringLiteral("qv_probe"), QStringLiteral("a%2Bb"),
+                                      QUrl(Config::serviceOrigin()), QStringLiteral("/")));
+    await(m_view->cookies().setCookie(QStringLiteral("qv_secure"), QStringLiteral("1"),
+                                      QUrl(QStringLiteral("https://varno.test")), QStringLiteral("/")));
     ASSERT_TRUE(open(url(QStringLiteral("/app"))));
     EXPECT_TRUE(js(QStringLiteral("document.cookie")).toString().contains(QStringLiteral("qv_probe=a%2Bb")));
 
@@ -238,12 +238,12 @@ TEST_F(WebViewPolicyTest, CookiesCanBeSetForTheServiceAndCleared) {
     }
     EXPECT_EQ(js(QStringLiteral("navigator.userAgent")).toString(), userAgent);
 
-    await(m_view->clearCookies());
+    await(m_view->cookies().clearCookies());
     ASSERT_TRUE(waitUntil([&] {
         return !js(QStringLiteral("document.cookie")).toString().contains(QStringLiteral("qv_probe"));
     }));
-    EXPECT_THROW(await(m_view->setCookie(QString(), QStringLiteral("x"), QUrl(Config::serviceOrigin()),
-                                         QStringLiteral("/"))),
+    EXPECT_THROW(await(m_view->cookies().setCookie(QString(), QStringLiteral("x"),
+                                                   QUrl(Config::serviceOrigin()), QStringLiteral("/"))),
                  VarnoError);
 }
 

@@ -20,7 +20,7 @@ void FakeWebView::finishPage(const QString& url) {
 
 void FakeWebView::postMessage(const QString& channel, const QString& message) {
     if (controller)
-        controller->postMessage(channel, message);
+        controller->channels().postMessage(channel, message);
 }
 
 NavigationDecision FakeWebView::navigate(const QString& url) const {
@@ -29,7 +29,13 @@ NavigationDecision FakeWebView::navigate(const QString& url) const {
 
 FakeWebViewController::FakeWebViewController(std::shared_ptr<FakeWebView> log)
     : m_log(std::move(log))
-    , m_widget(std::make_unique<QWidget>()) {
+    , m_widget(std::make_unique<QWidget>())
+    , m_channels(new FakeWebScriptChannels(m_log, this))
+    , m_cookies(new FakeWebCookies(m_log, this))
+    , m_downloads(new FakeWebDownloads(m_log, this))
+    , m_tools(new FakeWebPageTools(m_log, this))
+    , m_permissions(new FakeWebPermissions(this))
+    , m_renderProcess(new FakeWebRenderProcess(m_log, this)) {
     m_log->controller = this;
 }
 
@@ -42,11 +48,6 @@ void FakeWebViewController::setJavaScriptEnabled(bool enabled) {
 void FakeWebViewController::setBackgroundColor(const QColor& color) {
     m_log->calls << QStringLiteral("background");
     m_log->backgroundColor = color;
-}
-void FakeWebViewController::addJavaScriptChannel(const QString& name, MessageHandler handler) {
-    m_log->calls << QStringLiteral("channel");
-    m_log->channels << name;
-    m_channels.insert(name, std::move(handler));
 }
 void FakeWebViewController::setUserAgent(const QString& agent) {
     m_log->calls << QStringLiteral("userAgent");
@@ -73,7 +74,7 @@ QCoro::Task<> FakeWebViewController::loadRequest(QUrl url) {
         throw VarnoError(VarnoError::Kind::Script, "load refused");
     log->loads << url;
     if (log->controller)
-        log->controller->m_current = url.toString();
+        log->currentUrl = url.toString();
 }
 
 QCoro::Task<QVariant> FakeWebViewController::runJavaScriptReturningResult(QString script) {
@@ -94,61 +95,10 @@ QCoro::Task<> FakeWebViewController::reload() {
     ++log->reloads;
 }
 
-QCoro::Task<> FakeWebViewController::clearCookies() {
-    auto log = m_log;
-    co_await async::sleep(std::chrono::milliseconds(0));
-    ++log->cookieClears;
-    log->cookies.clear();
-}
-
-QCoro::Task<> FakeWebViewController::setCookie(QString name, QString value, QUrl origin, QString path) {
-    auto log = m_log;
-    co_await async::sleep(std::chrono::milliseconds(0));
-    if (log->failCookies)
-        throw VarnoError(VarnoError::Kind::Script, "cookie refused");
-    log->cookies.push_back({name, value, origin, path});
-}
-
-QCoro::Task<WebViewController::FindResult> FakeWebViewController::findText(QString text, bool backward) {
-    auto log = m_log;
-    co_await async::sleep(std::chrono::milliseconds(0));
-    log->searches.append({text, backward});
-    co_return log->findResult && !text.isEmpty() ? log->findResult(text, backward) : FindResult{};
-}
-
-bool FakeWebViewController::terminateRenderProcess(qint64 processId) {
-    if (processId <= 0 || processId != m_log->renderProcess)
-        return false;
-    ++m_log->terminations;
-    ++m_log->renderProcess;
-    Q_EMIT renderProcessGone();
-    return true;
-}
-
-QString FakeWebViewController::offerDownload(const QString& suggestedName, bool clicked) {
-    return m_downloads
-               ? m_downloads({suggestedName, QUrl(QStringLiteral("http://127.0.0.1/export")), clicked})
-               : QString();
-}
-
-bool FakeWebViewController::askPermission(const QUrl& origin, PageFeature feature) const {
-    return m_permissions && m_permissions(origin, feature);
-}
-
-bool FakeWebViewController::notify(const PageNotice& notice) const {
-    return m_notifications && m_notifications(notice);
-}
-
 void FakeWebViewController::finishPage(const QString& url) {
-    m_current = url;
+    m_log->currentUrl = url;
     if (m_pageFinished)
         m_pageFinished(url);
-}
-
-void FakeWebViewController::postMessage(const QString& channel, const QString& message) {
-    const auto it = m_channels.constFind(channel);
-    if (it != m_channels.constEnd())
-        it.value()(message);
 }
 
 NavigationDecision FakeWebViewController::navigate(const QString& url) const {

@@ -2,7 +2,7 @@
 // the folder.
 
 #include "core/clock.h"
-#include "support/fake_webview_controller.h"
+#include "support/fake_web_facets.h"
 #include "support/fakes.h"
 #include "webapp/download_bar.h"
 #include "webapp/download_handler.h"
@@ -91,7 +91,7 @@ TEST(DownloadNames, AnExistingOrReservedNameGetsANumber) {
 
 struct DownloadFixture : ::testing::Test {
     QTemporaryDir dir;
-    FakeWebViewController view;
+    FakeWebDownloads view;
     QString folder = dir.path() + QStringLiteral("/Downloads");
 };
 

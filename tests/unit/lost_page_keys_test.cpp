@@ -23,7 +23,7 @@ TEST(LostPageKeys, F5AndCtrlRTryAgainWhileThePanelShows) {
     };
     for (const Case& c : {Case{"F5", Qt::Key_F5, Qt::NoModifier}, Case{"Ctrl+R", Qt::Key_R, Qt::ControlModifier}}) {
         h.reachApp();
-        Q_EMIT h.web().controller->renderProcessGone();
+        Q_EMIT h.web().controller->renderProcess().renderProcessGone();
         ASSERT_TRUE(home->loadFailedPanel()->isVisible()) << c.name;
         const qsizetype loads = h.web().loads.size();
         QTest::keyClick(home->retryButton(), c.key, c.modifiers);

@@ -219,7 +219,7 @@ TEST(SessionRecord, KeysInOrderWithDefaultsAndTypesKept) {
 // ---- cookie and wipe marker --------------------------------------------------------------
 
 TEST(WebViewSession, SessionCookieCases) {
-    FakeWebViewController view;
+    FakeWebCookies view;
     FakeWebView& web = view.log();
     EXPECT_FALSE(await(setVarnoSessionCookie(view, QString())));
     EXPECT_EQ(web.cookieClears, 0);
@@ -256,7 +256,7 @@ struct WipeFixture : ::testing::Test {
 };
 
 TEST_F(WipeFixture, SignOutMarkerIsWrittenWithItsFolders) {
-    FakeWebViewController view;
+    FakeWebCookies view;
     FakeWebView& web = view.log();
     web.cookies.push_back({QStringLiteral("qv_session"), QStringLiteral("t"),
                            QUrl(QStringLiteral("http://h")), QStringLiteral("/")});

@@ -21,12 +21,12 @@ using testing_support::waitUntil;
 
 namespace {
 
-using Feature = WebViewController::PageFeature;
+using Feature = WebPermissions::PageFeature;
 
 TEST(Zoom, StepsStopAtBothEndsAndSurviveARestart) {
     FakePlatform platform;
     {
-        FakeWebViewController view;
+        FakeWebPageTools view;
         ZoomController zoom(view);
         EXPECT_EQ(zoom.percent(), 100);
         EXPECT_DOUBLE_EQ(view.log().zoomFactor, 1.0);
@@ -43,7 +43,7 @@ TEST(Zoom, StepsStopAtBothEndsAndSurviveARestart) {
         Q_EMIT view.zoomWheel(2);
         EXPECT_EQ(zoom.percent(), 80);
     }
-    FakeWebViewController next;
+    FakeWebPageTools next;
     ZoomController restarted(next);
     EXPECT_EQ(restarted.percent(), 80);
     EXPECT_DOUBLE_EQ(next.log().zoomFactor, 0.8);
@@ -54,7 +54,7 @@ TEST(Zoom, StepsStopAtBothEndsAndSurviveARestart) {
 TEST(Zoom, AStoredValueOffTheStepsOrAFailingStoreIsHarmless) {
     FakePlatform platform;
     platform.preferences.values.insert("desktop_web_zoom", 333);
-    FakeWebViewController view;
+    FakeWebPageTools view;
     ZoomController zoom(view);
     EXPECT_EQ(zoom.percent(), 200);
     platform.preferences.values.insert("desktop_web_zoom", "big");
@@ -115,13 +115,13 @@ struct ComfortsOnHome : ::testing::Test {
 TEST_F(ComfortsOnHome, TheViewIsSetUpForSpellingPermissionsAndNotifications) {
     EXPECT_EQ(h.web().spellCheckLanguage, QStringLiteral("en-US"));
     const QUrl service(h.service.origin());
-    EXPECT_TRUE(view().askPermission(service, Feature::Notifications));
-    EXPECT_FALSE(view().askPermission(service, Feature::Camera));
-    EXPECT_FALSE(view().askPermission(QUrl("https://example.org"), Feature::Notifications));
+    EXPECT_TRUE(view().permissions().askPermission(service, Feature::Notifications));
+    EXPECT_FALSE(view().permissions().askPermission(service, Feature::Camera));
+    EXPECT_FALSE(view().permissions().askPermission(QUrl("https://example.org"), Feature::Notifications));
 
     // The page hears "shown" only for what reached the desktop.
-    EXPECT_TRUE(view().notify({service, "Standup", "In 5 minutes"}));
-    EXPECT_FALSE(view().notify({QUrl("https://example.org"), "Win a prize", "Click here"}));
+    EXPECT_TRUE(view().permissions().notify({service, "Standup", "In 5 minutes"}));
+    EXPECT_FALSE(view().permissions().notify({QUrl("https://example.org"), "Win a prize", "Click here"}));
     EXPECT_EQ(shown, (QList<std::pair<QString, QString>>{{"Standup", "In 5 minutes"}}));
 }
 
@@ -154,8 +154,8 @@ TEST_F(ComfortsOnHome, TheFindBarCountsMatchesAndSteps) {
     h.reachApp();
     h.web().findResult = [](const QString& text, bool backward) {
         if (text != QStringLiteral("plan"))
-            return WebViewController::FindResult{};
-        return WebViewController::FindResult{5, backward ? 1 : 2};
+            return WebPageTools::FindResult{};
+        return WebPageTools::FindResult{5, backward ? 1 : 2};
     };
     FindBar& bar = comforts().findBar();
     bar.open();
@@ -181,7 +181,7 @@ TEST_F(ComfortsOnHome, TheFindBarCountsMatchesAndSteps) {
 TEST_F(ComfortsOnHome, ALostPageShowsTheLoadFailedPanelAndTryAgainRecovers) {
     h.reachApp();
     EXPECT_TRUE(comforts().recovery().watching());
-    Q_EMIT view().renderProcessGone();
+    Q_EMIT view().renderProcess().renderProcessGone();
     EXPECT_TRUE(home->loadFailedPanel()->isVisible());
     EXPECT_FALSE(home->webApp().appReady());
     EXPECT_FALSE(comforts().recovery().watching());

@@ -37,11 +37,11 @@ QWidget* pageLike() {
     return page;
 }
 
-QCoro::Task<WebViewController::FindResult> answer(WebViewController::FindResult result) {
+QCoro::Task<WebPageTools::FindResult> answer(WebPageTools::FindResult result) {
     co_return result;
 }
 
-QWidget* findShot(const QString& lang, const QString& searched, WebViewController::FindResult result) {
+QWidget* findShot(const QString& lang, const QString& searched, WebPageTools::FindResult result) {
     DesktopLocaleService::setLanguage(lang);
     QWidget* page = pageLike();
     auto* bar = new FindBar([result](QString, bool) { return answer(result); }, page);

@@ -1,26 +1,24 @@
 #pragma once
 
-#include "core/event_budget.h"
 #include "platform/ui/webview_controller.h"
 
-#include <QHash>
 #include <QPointer>
 
-#include <chrono>
-
-#include <memory>
-
-class QPrinter;
-class QWebChannel;
-class QWebEngineDownloadRequest;
-class QWebEngineNotification;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
+class WebEngineChannels;
+class WebEngineCookies;
+class WebEngineDownloads;
 class WebEnginePage;
+class WebEnginePageTools;
+class WebEnginePermissions;
+class WebEngineRenderProcess;
 
-// The web view port on Qt WebEngine. Pages of one user-data folder share one
-// persistent profile (cookies, storage and cache live in that folder).
+// The web view port on Qt WebEngine: one view and its page, on the persistent profile of
+// its user-data folder (cookies, storage and cache live in that folder; pages of one
+// folder share it). Navigation and scripts are here; each facet is a child object on the
+// same page (webengine_facets.h).
 class WebEngineController final : public WebViewController {
     Q_OBJECT
 public:
@@ -31,7 +29,6 @@ public:
 
     void setJavaScriptEnabled(bool enabled) override;
     void setBackgroundColor(const QColor& color) override;
-    void addJavaScriptChannel(const QString& name, MessageHandler handler) override;
     void setUserAgent(const QString& userAgent) override;
     void setNavigationDelegate(NavigationDelegate delegate) override;
     void setPageFinishedHandler(UrlHandler handler) override;
@@ -42,19 +39,12 @@ public:
     QCoro::Task<> reload() override;
     QString currentUrl() const override;
 
-    QCoro::Task<> clearCookies() override;
-    QCoro::Task<> setCookie(QString name, QString value, QUrl origin, QString path) override;
-
-    void setZoomFactor(qreal factor) override;
-    QCoro::Task<FindResult> findText(QString text, bool backward) override;
-    void printPage() override;
-    void setSpellCheckLanguage(QString language) override;
-    void setDownloadDelegate(DownloadDelegate delegate) override;
-    void setPermissionDelegate(PermissionDelegate delegate) override;
-    void setNotificationHandler(NotificationHandler handler) override;
-    qint64 renderProcessId() const override;
-    bool terminateRenderProcess(qint64 processId) override;
-    bool waitingForUser() const override;
+    WebScriptChannels& channels() override;
+    WebCookies& cookies() override;
+    WebDownloads& downloads() override;
+    WebPageTools& tools() override;
+    WebPermissions& permissions() override;
+    WebRenderProcess& renderProcess() override;
 
     QWebEngineProfile* profile() const { return m_profile; }
     QWebEnginePage* page() const;
@@ -67,48 +57,21 @@ public:
 
     // What the page's own navigation and new-window requests are checked against.
     NavigationDecision decide(const QUrl& url) const;
-    // A message the page posted on channel `name`; dropped unless it is a text posted
-    // while the main frame shows a page of the service.
-    void deliverMessage(const QString& name, const QVariant& message) const;
-    // A page's alert: shown, without waiting, for the service's own document, one at a
-    // time and no more than a few in a row per page load.
-    void showAlert(const QUrl& securityOrigin, const QString& message);
-
-    static constexpr int dialogsPerLoad = 3;
-    static constexpr auto dialogWindow = std::chrono::seconds(10);
-    // How long a click or key press in the page stands for the user asking.
-    static constexpr auto gestureLifetime = std::chrono::seconds(5);
-
-    // A notification of a page in `profile`, for the newest view on it.
-    static void presentNotification(QWebEngineProfile* profile,
-                                    std::unique_ptr<QWebEngineNotification> notification);
 
 private:
-    void onLoadStarted();
     void onLoadFinished(bool ok);
-    void onPrintRequested();
-    // A click or key press in the page not used yet for a download or a print.
-    bool takeUserGesture();
-    bool fromServiceDocument(const QWebEngineDownloadRequest* request) const;
-    void onDownloadRequested(QWebEngineDownloadRequest* request);
-    void onFeaturePermissionRequested(const QUrl& origin, int feature);
 
     QWebEngineProfile* m_profile;
     QPointer<QWebEngineView> m_view;
     WebEnginePage* m_page = nullptr;
-    QWebChannel* m_channel = nullptr;
     mutable bool m_deciding = false;
-    QHash<QString, MessageHandler> m_messageHandlers;
     NavigationDelegate m_delegate;
     UrlHandler m_pageFinished;
     UrlHandler m_resourceError;
-    DownloadDelegate m_downloadDelegate;
-    PermissionDelegate m_permissionDelegate;
-    NotificationHandler m_notificationHandler;
-    qreal m_zoomFactor = 1.0;
-    std::unique_ptr<QPrinter> m_printer; // while a print runs
-    EventBudget m_dialogs{dialogsPerLoad, dialogWindow};
-    bool m_dialogsStopped = false; // for the rest of this page load
-    QPointer<QWidget> m_alert;     // the alert shown
-    quint64 m_usedGesture = 0;
+    WebEngineChannels* m_channels;
+    WebEngineCookies* m_cookies;
+    WebEnginePageTools* m_tools;
+    WebEngineRenderProcess* m_renderProcess;
+    WebEnginePermissions* m_permissions;
+    WebEngineDownloads* m_downloads;
 };

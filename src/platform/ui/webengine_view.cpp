@@ -51,6 +51,14 @@ void WebEngineView::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
+bool WebEngineView::takeGesture() {
+    if (m_gestures == m_usedGesture || !m_lastGesture.isValid() ||
+        m_lastGesture.elapsed() > std::chrono::milliseconds(gestureLifetime).count())
+        return false;
+    m_usedGesture = m_gestures;
+    return true;
+}
+
 bool WebEngineView::event(QEvent* event) {
     // The engine renders into a child widget made when the page first renders; the wheel
     // reaches that child, not the view.

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <functional>
 
 // The web engine's view with the client's own context menu (editing, spelling and link
@@ -15,10 +16,12 @@ public:
     // Called with the number of Ctrl+wheel notches over the page (negative: towards the user).
     std::function<void(int steps)> onZoomWheel;
 
-    // Clicks and key presses the user gave the page, counted from 1; and how long ago the
-    // last one was (invalid before the first).
-    quint64 gestures() const { return m_gestures; }
-    const QElapsedTimer& sinceLastGesture() const { return m_lastGesture; }
+    // How long a click or key press in the page stands for the user asking.
+    static constexpr auto gestureLifetime = std::chrono::seconds(5);
+
+    // True once for the last click or key press in the page, while it is recent: what a
+    // download or a print the page starts needs.
+    bool takeGesture();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -27,6 +30,7 @@ protected:
 
 private:
     int m_wheelRest = 0;
-    quint64 m_gestures = 0;
+    quint64 m_gestures = 0; // counted from 1
+    quint64 m_usedGesture = 0;
     QElapsedTimer m_lastGesture;
 };
