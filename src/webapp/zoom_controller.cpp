@@ -22,12 +22,12 @@ int storedPercent() {
 
 } // namespace
 
-ZoomController::ZoomController(WebPageTools& view, QObject* parent)
+ZoomController::ZoomController(WebPageTools& page, QObject* parent)
     : QObject(parent)
-    , m_view(view)
+    , m_page(page)
     , m_percent(storedPercent()) {
-    m_view.setZoomFactor(m_percent / 100.0);
-    connect(&view, &WebPageTools::zoomWheel, this, &ZoomController::step);
+    m_page.setZoomFactor(m_percent / 100.0);
+    connect(&page, &WebPageTools::zoomWheel, this, &ZoomController::step);
 }
 
 int ZoomController::nearestStep(int percent) {
@@ -46,7 +46,7 @@ void ZoomController::setPercent(int percent) {
     if (percent == m_percent)
         return;
     m_percent = percent;
-    m_view.setZoomFactor(percent / 100.0);
+    m_page.setZoomFactor(percent / 100.0);
     Preferences* preferences = Platform::instance().preferences;
     if (!preferences)
         return;

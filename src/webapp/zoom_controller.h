@@ -14,8 +14,8 @@ public:
     static constexpr std::array<int, 10> steps{67, 75, 80, 90, 100, 110, 125, 150, 175, 200};
     static constexpr const char* preferenceKey = "desktop_web_zoom";
 
-    // Applies the stored zoom to `view` at once.
-    explicit ZoomController(WebPageTools& view, QObject* parent = nullptr);
+    // Applies the stored zoom to `page` at once.
+    explicit ZoomController(WebPageTools& page, QObject* parent = nullptr);
 
     int percent() const { return m_percent; }
     void zoomIn() { step(1); }
@@ -30,6 +30,6 @@ public:
 private:
     void setPercent(int percent);
 
-    WebPageTools& m_view;
+    WebPageTools& m_page;
     int m_percent = 100;
 };
