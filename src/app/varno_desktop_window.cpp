@@ -2,6 +2,8 @@
 
 #include "app/window_placement.h"
 #include "core/async.h"
+#include "core/ignored.h"
+#include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/window_manager.h"
 #include "services/desktop_chrome_theme.h"
@@ -38,10 +40,12 @@ QCoro::Task<> initVarnoDesktopWindow() {
     try {
         co_await async::withTimeout(window->ensureInitialized(), initializeTimeout);
     } catch (const std::exception&) {
+        logIgnored(lcApp, "initialising the window");
     }
     try {
         co_await async::withTimeout(window->waitUntilReadyToShow(windowOptions()), readyTimeout);
     } catch (const std::exception&) {
+        logIgnored(lcApp, "preparing the window");
     }
     // The first failure or silence ends the set-up; the window stays as far as it got.
     try {
@@ -51,5 +55,6 @@ QCoro::Task<> initVarnoDesktopWindow() {
         co_await async::withTimeout(window->show(), operationTimeout);
         co_await async::withTimeout(window->focus(), operationTimeout);
     } catch (const std::exception&) {
+        logIgnored(lcApp, "showing the window");
     }
 }

@@ -1,12 +1,14 @@
 #include "app/window_placement.h"
 
+#include "core/ignored.h"
+#include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 
 #include <QEvent>
-#include <QWindowStateChangeEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 #include <exception>
@@ -33,8 +35,10 @@ std::optional<QRect> fitted(QRect saved, const QList<QRect>& screens, QSize mini
             continue;
         saved.setSize(saved.size().boundedTo(screen.size()).expandedTo(minimum));
         // Then wholly onto that screen, so the caption buttons and the edges can be reached.
-        saved.moveLeft(std::clamp(saved.left(), screen.left(), std::max(screen.left(), screen.right() - saved.width() + 1)));
-        saved.moveTop(std::clamp(saved.top(), screen.top(), std::max(screen.top(), screen.bottom() - saved.height() + 1)));
+        saved.moveLeft(std::clamp(saved.left(), screen.left(),
+                                  std::max(screen.left(), screen.right() - saved.width() + 1)));
+        saved.moveTop(std::clamp(saved.top(), screen.top(),
+                                 std::max(screen.top(), screen.bottom() - saved.height() + 1)));
         return saved;
     }
     return std::nullopt;
@@ -127,5 +131,6 @@ void WindowPlacementKeeper::saveNow() {
         WindowPlacementStore::save(*preferences, normal, maximized);
     } catch (const std::exception&) {
         // The next start opens at the usual place.
+        logIgnored(lcApp, "keeping the window's place");
     }
 }

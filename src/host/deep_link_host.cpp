@@ -1,10 +1,11 @@
 #include "host/deep_link_host.h"
 
+#include "core/ignored.h"
 #include "core/logging.h"
 #include "host/instance_protocol.h"
 #include "host/single_instance.h"
-#include "platform/ui/window_activation.h"
 #include "platform/method_channel.h"
+#include "platform/ui/window_activation.h"
 #include "services/desktop_deep_link.h"
 
 #include <QLocalServer>
@@ -20,6 +21,7 @@ QCoro::Task<> sendOpened(QString link) {
                                                          QStringLiteral("opened"), link);
     } catch (...) {
         // Nobody listens for links: the client drops them as well.
+        logIgnored(lcApp, "handing a link over");
     }
 }
 

@@ -24,17 +24,21 @@ WindowChromeHost::~WindowChromeHost() {
 
 void WindowChromeHost::install() {
     QPointer<WindowChromeHost> self(this);
-    MethodChannels::instance().setHandler(
-        channelName, [self](QString method, QVariant argument) -> QCoro::Task<QVariant> {
-            // Only a well-formed request changes anything; every other call has no result.
-            if (self && method == QStringLiteral("setCaptionDark") && argument.canConvert<QVariantMap>()) {
-                const QVariant dark = argument.toMap().value(QStringLiteral("dark"));
-                if (dark.typeId() == QMetaType::Bool)
-                    self->setCaptionDark(dark.toBool());
-            }
-            co_return QVariant();
-        });
+    MethodChannels::instance().setHandler(channelName, [self](QString method, QVariant argument) {
+        return answer(self, std::move(method), std::move(argument));
+    });
     m_installed = true;
+}
+
+QCoro::Task<QVariant> WindowChromeHost::answer(QPointer<WindowChromeHost> self, QString method,
+                                               QVariant argument) {
+    // Only a well-formed request changes anything; every other call has no result.
+    if (self && method == QStringLiteral("setCaptionDark") && argument.canConvert<QVariantMap>()) {
+        const QVariant dark = argument.toMap().value(QStringLiteral("dark"));
+        if (dark.typeId() == QMetaType::Bool)
+            self->setCaptionDark(dark.toBool());
+    }
+    co_return QVariant();
 }
 
 void WindowChromeHost::setCaptionDark(bool dark) {

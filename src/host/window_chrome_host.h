@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 // The host side of "varno/window_chrome": keeps the caption state the client asks for
@@ -21,6 +23,7 @@ Q_SIGNALS:
     void captionDarkChanged(bool dark);
 
 private:
+    static QCoro::Task<QVariant> answer(QPointer<WindowChromeHost> self, QString method, QVariant argument);
     void setCaptionDark(bool dark);
 
     QPointer<QWidget> m_window;

@@ -1,12 +1,12 @@
 #include "screens/home_screen.h"
 
-#include "services/app_commands.h"
 #include "core/ignored.h"
 #include "core/logging.h"
 #include "i18n/login_i18n.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/platform.h"
 #include "screens/offline_tasks_screen.h"
+#include "services/app_commands.h"
 #include "services/auth_service.h"
 #include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
@@ -86,6 +86,24 @@ protected:
 private:
     QLabel* m_text;
 };
+
+// What the application's commands do on the web application while it is there. The
+// command lambdas only pass the host on: a coroutine lambda's captures would not outlive
+// its first wait.
+QCoro::Task<> openSettingsIn(QPointer<WebAppHost> web, QString page) {
+    if (web)
+        co_await web->_openWebSettings(std::move(page));
+}
+
+QCoro::Task<> reloadIn(QPointer<WebAppHost> web) {
+    if (web)
+        co_await web->reloadIfReady();
+}
+
+QCoro::Task<> signOutIn(QPointer<WebAppHost> web) {
+    if (web)
+        co_await web->_handleWebLogout();
+}
 
 } // namespace
 
@@ -168,18 +186,12 @@ void HomeScreen::_start() {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeScreen::_onLifecycleChanged);
     DesktopDeepLink::setOnLink(this, [this](const QUrl& uri) { _handleDeepLink(uri); });
     QPointer<WebAppHost> web(m_webApp);
-    AppCommands::instance().setWebApp(this, {[web](QString page) -> QCoro::Task<> {
-                                                 if (web)
-                                                     co_await web->_openWebSettings(std::move(page));
-                                             },
-                                             [web]() -> QCoro::Task<> {
-                                                 if (web)
-                                                     co_await web->reloadIfReady();
-                                             },
-                                             [web]() -> QCoro::Task<> {
-                                                 if (web)
-                                                     co_await web->_handleWebLogout();
-                                             }});
+    AppCommands::instance().setWebApp(this,
+                                      {[web](QString page) { return openSettingsIn(web, std::move(page)); },
+                                       [web] { return reloadIn(web); },
+                                       [web] {
+                                           return signOutIn(web);
+                                       }});
     // The title-bar menu's reload and sign-out are the application's commands.
     TitleBarMenuHooks::setReload(this, []() -> QCoro::Task<> { co_await AppCommands::instance().reload(); });
     TitleBarMenuHooks::setLogout(this, []() -> QCoro::Task<> { co_await AppCommands::instance().signOut(); });

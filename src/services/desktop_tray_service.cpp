@@ -1,6 +1,8 @@
 #include "services/desktop_tray_service.h"
 
 #include "core/async.h"
+#include "core/ignored.h"
+#include "core/logging.h"
 #include "i18n/login_i18n.h"
 #include "platform/platform.h"
 #include "platform/tray_icon.h"
@@ -38,6 +40,7 @@ QCoro::Task<> DesktopTrayService::init() {
         _trayReady = true;
     } catch (const std::exception&) {
         // No tray here: nothing is shown and the client runs on.
+        logIgnored(lcApp, "setting up the tray");
     }
 }
 
@@ -75,6 +78,7 @@ QCoro::Task<> DesktopTrayService::showWindow() {
         co_await window->focus();
     } catch (const std::exception&) {
         // The window stays as it is.
+        logIgnored(lcApp, "bringing the window forward");
     }
 }
 
@@ -84,6 +88,7 @@ QCoro::Task<> DesktopTrayService::_quit() {
             co_await async::withTimeout(window->destroy(), destroyTimeout);
         } catch (const std::exception&) {
             // Ending the process ends the window too.
+            logIgnored(lcApp, "closing the window");
         }
     }
     if (m_exit)

@@ -1,6 +1,7 @@
 #include "services/desktop_update_service.h"
 
 #include "core/config.h"
+#include "core/ignored.h"
 #include "core/json.h"
 #include "core/logging.h"
 #include "platform/installer_runner.h"
@@ -88,6 +89,7 @@ QCoro::Task<std::optional<DesktopUpdateInfo>> DesktopUpdateService::check() {
         auto request = http::send(QByteArrayLiteral("GET"), url, headers, std::nullopt, checkTimeout);
         response = co_await std::move(request);
     } catch (...) {
+        logIgnored(lcUpdate, "the version check");
         co_return std::nullopt;
     }
     if (response.status != 200)
@@ -169,8 +171,9 @@ QCoro::Task<bool> DesktopUpdateService::_downloadAndRunWindows(QString url, std:
     if (!installer || !isAllowedDownloadUrl(url))
         co_return false;
 
-    InstallerDownload download({maxInstallerBytes, minInstallerBytes, downloadBeginTimeout, downloadIdleTimeout},
-                               isAllowedRedirect, std::move(progress));
+    InstallerDownload download(
+        {maxInstallerBytes, minInstallerBytes, downloadBeginTimeout, downloadIdleTimeout}, isAllowedRedirect,
+        std::move(progress));
     const QUrl address(url, QUrl::TolerantMode);
     const QString fileName = QString::fromLatin1(installerFileName);
     auto fetching = download.fetch(address, fileName);

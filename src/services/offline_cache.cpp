@@ -4,6 +4,7 @@
 #include "boxstore/box_store.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/ignored.h"
 #include "core/logging.h"
 #include "core/paths.h"
 #include "platform/credential_store.h"
@@ -119,7 +120,11 @@ QCoro::Task<> OfflineCache::init() {
 }
 
 QCoro::Task<QByteArray> OfflineCache::_cacheKey() {
-    CredentialStore& credentials = *Platform::instance().credentials;
+    CredentialStore* store = Platform::instance().credentials;
+    // Without a credential store the key could only be kept in the clear: no cache then.
+    if (!store)
+        throw VarnoError(VarnoError::Kind::Store, "no credential store for the cache key");
+    CredentialStore& credentials = *store;
     const std::optional<QString> text = co_await credentials.read(QString::fromLatin1(keyName));
     if (text && !text->isEmpty()) {
         auto decoded =
@@ -153,6 +158,7 @@ QCoro::Task<> OfflineCache::_openEncrypted(QString name, BoxCipher cipher) {
         co_await store.deleteBoxFromDisk(name);
     } catch (const std::exception&) {
         // The second opening decides.
+        logIgnored(lcCache, "deleting an unreadable box");
     }
     co_await store.openBox(name, cipher);
 }
