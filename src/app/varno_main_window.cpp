@@ -3,6 +3,7 @@
 #include "app/window_placement.h"
 #include "services/desktop_tray_service.h"
 #include "widgets/frameless_resize_grips.h"
+#include "widgets/varno_title_bar_menu.h"
 #include "widgets/window_actions.h"
 
 #include <QIcon>
@@ -14,6 +15,8 @@ VarnoMainWindow::VarnoMainWindow(QWidget* parent)
     , m_grips(new FramelessResizeGrips(this))
     , m_placement(new WindowPlacementKeeper(this)) {
     setWindowFlag(Qt::FramelessWindowHint);
+    // Named before any title reaches the window system: assistive technology asks early.
+    setAccessibleName(QStringLiteral("Varno"));
     setWindowIcon(QIcon(QString::fromLatin1(DesktopTrayService::iconPath)));
 
     QList<QKeySequence> fullScreenKeys{QKeySequence(Qt::Key_F11)};
@@ -25,4 +28,16 @@ VarnoMainWindow::VarnoMainWindow(QWidget* parent)
                 [] { WindowActions::toggleFullScreen(); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
             [] { WindowActions::close(); });
+    // The window menu's key: the title-bar menu stands in for the system's.
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this), &QShortcut::activated, this,
+            [this] { openTitleBarMenu(); });
+}
+
+void VarnoMainWindow::openTitleBarMenu() {
+    for (VarnoTitleBarMenuButton* menu : findChildren<VarnoTitleBarMenuButton*>()) {
+        if (menu->isVisible()) {
+            menu->_open();
+            return;
+        }
+    }
 }

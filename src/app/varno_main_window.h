@@ -7,7 +7,7 @@ class WindowPlacementKeeper;
 
 // The client's one top-level window: without the system title bar (the routes' frame
 // draws its own), resizable from every edge, full screen on F11, closed by Ctrl+Q, and
-// reopened where the user left it.
+// reopened where the user left it. Alt+Space opens the title-bar menu.
 class VarnoMainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -15,6 +15,8 @@ public:
 
     FramelessResizeGrips* resizeGrips() const { return m_grips; }
     WindowPlacementKeeper* placementKeeper() const { return m_placement; }
+    // The shown frame's title-bar menu, as the window menu's key opens it.
+    void openTitleBarMenu();
 
 private:
     FramelessResizeGrips* m_grips;

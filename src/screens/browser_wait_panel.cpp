@@ -2,6 +2,7 @@
 
 #include "i18n/login_i18n.h"
 #include "widgets/varno_brand_loader.h"
+#include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
 
 #include <QLabel>
@@ -16,8 +17,10 @@ const char* panelStyle = R"(
 QLabel#waitingTitle { color: #111827; font-size: 18px; font-weight: 700; background: transparent; }
 QLabel#waitingBody { color: #6B7280; font-size: 13px; background: transparent; }
 QPushButton[varnoRole="waitingAction"] {
-  background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 6px;
+  background: transparent; border: 2px solid transparent; border-radius: 6px; color: #6C63FF;
+  font-size: 13px; font-weight: 600; padding: 4px;
 }
+QPushButton[varnoRole="waitingAction"]:focus { border-color: #6C63FF; }
 QPushButton[varnoRole="waitingAction"]:hover { color: #5148E0; }
 QPushButton#waitingCopy { color: #6B7280; font-weight: 500; }
 QPushButton#waitingCopy:hover { color: #374151; }
@@ -70,6 +73,10 @@ BrowserWaitPanel::BrowserWaitPanel(QWidget* parent)
     outer->addWidget(box, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
+    // Appearing, the panel says what to do; the keyboard goes to its first action.
+    markLiveRegion(this, LiveRegion::Status,
+                   [this] { return m_title->text() + QLatin1Char(' ') + m_body->text(); });
+    setFocusProxy(m_reopen);
     connect(m_reopen, &QPushButton::clicked, this, &BrowserWaitPanel::reopenClicked);
     connect(m_copy, &QPushButton::clicked, this, &BrowserWaitPanel::copyClicked);
     connect(m_cancel, &QPushButton::clicked, this, &BrowserWaitPanel::cancelClicked);
@@ -82,6 +89,11 @@ void BrowserWaitPanel::setTexts(const QString& lang, bool copied) {
     m_copy->setText(LoginI18n::t(lang, copied ? QStringLiteral("browser_oauth_copied")
                                               : QStringLiteral("browser_oauth_copy")));
     m_cancel->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_cancel")));
+}
+
+void BrowserWaitPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_reopen->setFocus(Qt::OtherFocusReason);
 }
 
 void BrowserWaitPanel::paintEvent(QPaintEvent* event) {

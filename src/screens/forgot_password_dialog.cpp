@@ -14,8 +14,12 @@
 #include <QVBoxLayout>
 
 ForgotPasswordDialog::ForgotPasswordDialog(QString lang, QString email, QWidget* parent)
-    : QDialog(parent), m_lang(std::move(lang)), m_email(new QLineEdit(this)), m_errorLine(new QLabel(this)),
-      m_sentLine(new QLabel(this)), m_submit(new QPushButton(this)) {
+    : QDialog(parent)
+    , m_lang(std::move(lang))
+    , m_email(new QLineEdit(this))
+    , m_errorLine(new QLabel(this))
+    , m_sentLine(new QLabel(this))
+    , m_submit(new QPushButton(this)) {
     setObjectName(QStringLiteral("forgotDialog"));
     setModal(true);
     // A frameless card with rounded corners, drawn in paintEvent.
@@ -44,13 +48,18 @@ QLabel#forgotSent { color: #10B981; font-size: 12px; font-weight: 500; }
     m_email->setPlaceholderText(t("email_hint"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     m_email->setFixedHeight(44);
-    m_email->addAction(lineIcon(LineIcon::Mail, QColor::fromRgba(VarnoTheme::colors::hint)),
-                       QLineEdit::LeadingPosition);
+    addFieldIcon(m_email, LineIcon::Mail, QColor::fromRgba(VarnoTheme::colors::hint));
+    // No label is shown above the field: the name comes from the same text as the login
+    // screen's e-mail label.
+    m_email->setAccessibleName(t("email"));
+    setAccessibleDescription(t("forgot_desc"));
     m_errorLine->setObjectName(QStringLiteral("forgotError"));
     m_errorLine->setWordWrap(true);
     m_sentLine->setObjectName(QStringLiteral("forgotSent"));
     m_sentLine->setWordWrap(true);
     m_sentLine->setText(t("forgot_sent"));
+    markLiveRegion(m_errorLine, LiveRegion::Alert, [this] { return m_errorLine->text(); });
+    markLiveRegion(m_sentLine, LiveRegion::Status, [this] { return m_sentLine->text(); });
 
     auto* close = new QPushButton(t("close"), this);
     close->setObjectName(QStringLiteral("forgotClose"));
@@ -82,6 +91,10 @@ QLabel#forgotSent { color: #10B981; font-size: 12px; font-weight: 500; }
     actions->addWidget(m_submit);
     layout->addLayout(actions);
 
+    // Tab goes as the dialog reads: the field, then the actions left to right.
+    setTabOrder(m_email, close);
+    setTabOrder(close, m_submit);
+
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_submit, &QPushButton::clicked, this, [this] { _send(); });
     connect(m_email, &QLineEdit::returnPressed, this, [this] {
@@ -99,7 +112,9 @@ void ForgotPasswordDialog::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
-QString ForgotPasswordDialog::t(const char* key) const { return LoginI18n::t(m_lang, QString::fromLatin1(key)); }
+QString ForgotPasswordDialog::t(const char* key) const {
+    return LoginI18n::t(m_lang, QString::fromLatin1(key));
+}
 
 void ForgotPasswordDialog::rebuild() {
     m_submit->setEnabled(!m_sending);

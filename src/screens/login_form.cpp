@@ -46,6 +46,10 @@ protected:
             p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.setBrush(Qt::NoBrush);
             p.drawPath(tick);
+            if (hasFocus()) { // a darker edge, so the keyboard's place shows when ticked too
+                p.setPen(QPen(QColor(0xFF3F37C9), 1.5));
+                p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+            }
         } else {
             p.setPen(QPen(
                 hasFocus() ? QColor::fromRgba(violet) : QColor::fromRgba(VarnoTheme::colors::border), 1.5));
@@ -67,7 +71,7 @@ QFrame* hairline(QWidget* parent) {
 LoginForm::LoginForm(QWidget* parent)
     : QWidget(parent)
     , m_email(new QLineEdit)
-    , m_password(new QLineEdit)
+    , m_password(new VarnoPasswordField)
     , m_username(new QLineEdit)
     , m_code(new QLineEdit) {
     setObjectName(QStringLiteral("loginForm"));
@@ -91,6 +95,7 @@ LoginForm::LoginForm(QWidget* parent)
         button->setObjectName(QStringLiteral("providerButton"));
         button->setProperty("provider", QString::fromLatin1(name));
         button->setFixedHeight(46);
+        button->setFocusPolicy(Qt::TabFocus);
         return button;
     };
     m_google = provider("google");
@@ -115,35 +120,37 @@ LoginForm::LoginForm(QWidget* parent)
     const QColor iconColor = QColor::fromRgba(hint);
     m_code->setObjectName(QStringLiteral("totpField"));
     m_code->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhPreferNumbers);
-    m_code->addAction(lineIcon(LineIcon::Shield, iconColor), QLineEdit::LeadingPosition);
+    addFieldIcon(m_code, LineIcon::Shield, iconColor);
     m_codeBlock = fieldBlock(m_code, m_codeLabel);
     layout->addWidget(m_codeBlock);
 
     m_username->setObjectName(QStringLiteral("usernameField"));
     m_username->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    m_username->addAction(lineIcon(LineIcon::Person, iconColor), QLineEdit::LeadingPosition);
+    addFieldIcon(m_username, LineIcon::Person, iconColor);
     m_usernameBlock = fieldBlock(m_username, m_usernameLabel);
     layout->addWidget(m_usernameBlock);
 
     m_email->setObjectName(QStringLiteral("emailField"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_email->addAction(lineIcon(LineIcon::Mail, iconColor), QLineEdit::LeadingPosition);
+    addFieldIcon(m_email, LineIcon::Mail, iconColor);
     m_emailBlock = fieldBlock(m_email, m_emailLabel);
     layout->addWidget(m_emailBlock);
 
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
-    m_password->addAction(lineIcon(LineIcon::Lock, iconColor), QLineEdit::LeadingPosition);
-    m_eye = m_password->addAction(lineIcon(LineIcon::Eye, iconColor), QLineEdit::TrailingPosition);
+    addFieldIcon(m_password, LineIcon::Lock, iconColor);
+    m_eye = new VarnoRevealButton(iconColor);
     m_eye->setObjectName(QStringLiteral("togglePassword"));
-    connect(m_eye, &QAction::triggered, this, &LoginForm::passwordVisibilityToggled);
+    m_eye->attachTo(m_password);
+    connect(m_eye, &QAbstractButton::clicked, this, &LoginForm::passwordVisibilityToggled);
     m_passwordBlock = fieldBlock(m_password, m_passwordLabel);
     layout->addWidget(m_passwordBlock);
     layout->addSpacing(4);
 
     m_submit = new VarnoContentButton(Qt::white, this);
     m_submit->setObjectName(QStringLiteral("submitButton"));
+    m_submit->setFocusPolicy(Qt::TabFocus);
     m_submit->setFixedHeight(46);
     m_submit->labelWidget()->setStyleSheet(VarnoTheme::labelStyle(0xFFFFFFFF, 15, 600));
     connect(m_submit, &QPushButton::clicked, this, &LoginForm::submitRequested);
@@ -155,6 +162,7 @@ LoginForm::LoginForm(QWidget* parent)
     m_forgot = new QPushButton(this);
     m_forgot->setObjectName(QStringLiteral("forgotLink"));
     m_forgot->setCursor(Qt::PointingHandCursor);
+    m_forgot->setFocusPolicy(Qt::TabFocus);
     connect(m_forgot, &QPushButton::clicked, this, &LoginForm::forgotRequested);
     auto* forgotRow = new QWidget(this);
     auto* forgotLayout = new QHBoxLayout(forgotRow);
@@ -171,6 +179,7 @@ QWidget* LoginForm::fieldBlock(QLineEdit* field, QLabel*& fieldLabel) {
     layout->setSpacing(6);
     fieldLabel = plainLabel("", block);
     VarnoTheme::setRole(fieldLabel, "fieldLabel");
+    fieldLabel->setBuddy(field); // the label names the field, in the interface language
     field->setParent(block);
     field->setFixedHeight(46);
     layout->addWidget(fieldLabel);
@@ -188,7 +197,9 @@ void LoginForm::buildTermsRow() {
     m_terms = new TermsCheckBox(m_termsRow);
     m_terms->setObjectName(QStringLiteral("termsBox"));
     m_terms->setCursor(Qt::PointingHandCursor);
+    m_terms->setFocusPolicy(Qt::TabFocus);
     m_termsText = plainLabel("termsText", m_termsRow, true);
+    m_termsText->setBuddy(m_terms);
     row->addWidget(m_terms, 0, Qt::AlignTop);
     row->addWidget(m_termsText, 1);
     connect(m_terms, &QCheckBox::toggled, this, &LoginForm::termsToggled);
@@ -197,7 +208,7 @@ void LoginForm::buildTermsRow() {
 void LoginForm::chainTabOrder() {
     // Top to bottom, as the form reads.
     const QList<QWidget*> order{m_tabs->tab(0), m_tabs->tab(1), m_google, m_microsoft, m_code,  m_username,
-                                m_email,        m_password,     m_submit, m_terms,     m_forgot};
+                                m_email,        m_password,     m_eye,    m_submit,    m_terms, m_forgot};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -213,8 +224,9 @@ void LoginForm::display(const QString& lang, const LoginFormState& state) {
     m_tabs->parentWidget()->setVisible(!code);
     m_tabs->setLabels(t("tab_login"), t("tab_signup"));
     m_tabs->setCurrent(state.isLogin ? 0 : 1);
-    m_banner->parentWidget()->setVisible(state.error.has_value());
+    // The message first: showing the banner announces what it says.
     m_banner->setMessage(state.error.value_or(QString()));
+    m_banner->parentWidget()->setVisible(state.error.has_value());
 
     const bool providersBusy = state.googleLoading || state.microsoftLoading;
     m_google->parentWidget()->setVisible(!code);
@@ -233,6 +245,8 @@ void LoginForm::display(const QString& lang, const LoginFormState& state) {
     m_codeBlock->setVisible(code);
     m_codeLabel->setText(t("totp_label"));
     m_code->setPlaceholderText(t("totp_hint"));
+    // Read out when the step gives the code field the keyboard.
+    m_code->setAccessibleDescription(t("totp_title"));
     m_usernameBlock->setVisible(signUp);
     m_usernameLabel->setText(t("username"));
     m_username->setPlaceholderText(t("username_hint"));
@@ -241,9 +255,10 @@ void LoginForm::display(const QString& lang, const LoginFormState& state) {
     m_email->setPlaceholderText(t("email_hint"));
     m_passwordBlock->setVisible(!code);
     m_passwordLabel->setText(t("password"));
-    m_password->setPlaceholderText(t("password_hint"));
+    m_password->setHint(t("password_hint"));
     m_password->setEchoMode(state.showPassword ? QLineEdit::Normal : QLineEdit::Password);
-    m_eye->setIcon(lineIcon(state.showPassword ? LineIcon::EyeOff : LineIcon::Eye, QColor::fromRgba(hint)));
+    m_eye->setChecked(state.showPassword);
+    m_eye->setAccessibleName(t(state.showPassword ? "hide_password" : "show_password"));
 
     const QColor white(Qt::white);
     const qreal ratio = devicePixelRatioF();

@@ -1,18 +1,16 @@
 #pragma once
 
+#include "widgets/varno_controls.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <optional>
 
-class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class VarnoContentButton;
-class VarnoErrorBanner;
-class VarnoSegmentedTabs;
 
 // What the form shows; the login screen keeps it and passes it in.
 struct LoginFormState {
@@ -43,6 +41,7 @@ public:
     QLineEdit* passwordField() const { return m_password; }
     QLineEdit* usernameField() const { return m_username; }
     QLineEdit* codeField() const { return m_code; }
+    QAbstractButton* revealButton() const { return m_eye; }
 
 Q_SIGNALS:
     void modeChosen(bool login);
@@ -59,7 +58,7 @@ private:
     void chainTabOrder();
 
     QLineEdit* m_email;
-    QLineEdit* m_password;
+    VarnoPasswordField* m_password;
     QLineEdit* m_username;
     QLineEdit* m_code;
     VarnoSegmentedTabs* m_tabs;
@@ -74,7 +73,7 @@ private:
     QLabel* m_emailLabel;
     QWidget* m_passwordBlock;
     QLabel* m_passwordLabel;
-    QAction* m_eye;
+    VarnoRevealButton* m_eye;
     QWidget* m_codeBlock;
     QLabel* m_codeLabel;
     VarnoContentButton* m_submit;

@@ -50,11 +50,14 @@ LoginScreen::LoginScreen(Navigator& app, QWidget* parent)
     , m_column(new QWidget(m_canvas)) {
     setObjectName(QStringLiteral("loginScreen"));
     setStyleSheet(VarnoTheme::loginStyleSheet());
+    // Made before the column's contents: Tab reads the language row above the card first.
+    m_switcher = new LanguageSwitcher(this);
 
     m_scroll->setObjectName(QStringLiteral("loginScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // it scrolls to whichever control takes the keyboard
     QPalette page = palette();
     page.setColor(QPalette::Window, QColor::fromRgba(VarnoTheme::colors::page));
     for (QWidget* w : {static_cast<QWidget*>(m_scroll->viewport()), m_canvas}) {
@@ -104,7 +107,6 @@ LoginScreen::LoginScreen(Navigator& app, QWidget* parent)
     };
     m_browserSignIn = new BrowserSignInFlow(std::move(screen), this);
     connect(m_browserSignIn, &BrowserSignInFlow::changed, this, [this] { rebuild(); });
-    m_switcher = new LanguageSwitcher(this);
 
     connect(m_resume, &SavedSessionCard::continueClicked, this, [this] { _continueSavedSession(); });
     connect(m_resume, &SavedSessionCard::selectAnotherClicked, this, [this] { _selectAnotherAccount(); });

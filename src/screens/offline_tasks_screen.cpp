@@ -2,6 +2,7 @@
 
 #include "services/offline_cache.h"
 #include "services/records.h"
+#include "widgets/varno_controls.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -285,13 +286,16 @@ OfflineTasksScreen::OfflineTasksScreen(QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(
         QStringLiteral(
-            "QScrollArea#offlinePage { background: %1; border: none; }"
+            // Focused, the list scrolls by keyboard; the ring shows it has the keyboard.
+            "QScrollArea#offlinePage { background: %1; border: 2px solid transparent; }"
+            "QScrollArea#offlinePage:focus { border-color: %2; }"
             "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
             "QScrollBar::handle:vertical { background: rgba(17,24,39,50); border-radius: 2px; min-height: "
             "32px; }"
             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(colors::page.name()));
+            .arg(colors::page.name(), colors::violet.name()));
+    m_scroll->setAccessibleName(QStringLiteral("Offline Mode"));
     layout->addWidget(m_scroll, 1);
 
     _loadCachedData();
@@ -320,7 +324,8 @@ QWidget* OfflineTasksScreen::buildTopBar() {
     refresh->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
                        "QToolButton:hover { background: rgba(255,255,255,26); }"
-                       "QToolButton:pressed { background: rgba(255,255,255,46); }"));
+                       "QToolButton:pressed { background: rgba(255,255,255,46); }"
+                       "QToolButton:focus { border: 2px solid rgba(255,255,255,217); }"));
     connect(refresh, &QToolButton::clicked, this, [this] {
         _loadCachedData();
         Q_EMIT refreshRequested();
@@ -401,6 +406,7 @@ QWidget* OfflineTasksScreen::buildNotice() {
                        QFont::Normal, colors::textGrey, "noticeText");
     text->setWordWrap(true);
     row->addWidget(text, 1);
+    markLiveRegion(notice, LiveRegion::Status, [text] { return text->text(); });
     return notice;
 }
 

@@ -34,6 +34,10 @@ SavedSessionCard::SavedSessionCard(QWidget* parent)
     m_continue->labelWidget()->setStyleSheet(VarnoTheme::labelStyle(0xFFFFFFFF, 15, 600));
     m_selectAnother->setObjectName(QStringLiteral("selectAnother"));
     m_selectAnother->setCursor(Qt::PointingHandCursor);
+    m_continue->setFocusPolicy(Qt::TabFocus);
+    m_selectAnother->setFocusPolicy(Qt::TabFocus);
+    // The card given the keyboard hands it to its first button.
+    setFocusProxy(m_continue);
     layout->addWidget(m_saved);
     layout->addSpacing(8);
     layout->addWidget(m_question);

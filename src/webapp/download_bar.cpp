@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
 #include "services/desktop_locale_service.h"
+#include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
 
 #include <QEvent>
@@ -46,9 +47,11 @@ DownloadBar::DownloadBar(QWidget* over)
     setStyleSheet(
         QStringLiteral("#downloadBar { background: %1; border-radius: 10px; }"
                        "QLabel { color: white; font-size: 13px; background: transparent; }"
-                       "QPushButton { color: white; background: %2; border: none; border-radius: 6px;"
-                       " padding: 4px 10px; font-size: 12px; font-weight: 600; }"
-                       "QToolButton { color: white; border: none; background: transparent; }")
+                       "QPushButton { color: white; background: %2; border: 2px solid %2;"
+                       " border-radius: 6px; padding: 2px 8px; font-size: 12px; font-weight: 600; }"
+                       "QToolButton { color: white; border: 1.5px solid transparent; border-radius: 6px;"
+                       " background: transparent; }"
+                       "QPushButton:focus, QToolButton:focus { border-color: rgba(255, 255, 255, 0.85); }")
             .arg(QColor(VarnoTheme::colors::navy).name(), QColor(VarnoTheme::colors::violet).name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 8, 8);
@@ -60,8 +63,10 @@ DownloadBar::DownloadBar(QWidget* over)
     m_close = new QToolButton(this);
     m_close->setText(QString(QChar(0x2715)));
     m_close->setToolTip(text("find_close"));
+    m_close->setAccessibleName(text("find_close"));
     m_close->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_text, 1);
+    markLiveRegion(this, LiveRegion::Status, [this] { return m_text->text(); });
     row->addWidget(m_showFolder);
     row->addWidget(m_close);
 
@@ -83,6 +88,10 @@ void DownloadBar::showResult(const QString& path, bool saved) {
     m_folder = file.absolutePath();
     m_text->setText(text(saved ? "download_done" : "download_failed", file.fileName()));
     m_showFolder->setVisible(saved);
+    m_close->setAccessibleName(text("find_close"));
+    m_showFolder->setText(text("download_show"));
+    if (isVisible())
+        announceLiveRegion(this); // a second download while the note is up
     show();
     raise();
     place();

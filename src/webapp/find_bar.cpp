@@ -2,6 +2,7 @@
 
 #include "i18n/login_i18n.h"
 #include "services/desktop_locale_service.h"
+#include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
 
 #include <QEvent>
@@ -20,14 +21,16 @@ QString text(const char* key) {
 
 constexpr int margin = 12;
 
-QToolButton* iconButton(QWidget* parent, const QString& glyph, const QString& tip) {
+// A glyph button named by `name`; the tooltip adds its key.
+QToolButton* iconButton(QWidget* parent, const QString& glyph, const QString& name, const QString& key) {
     auto* button = new QToolButton(parent);
     button->setText(glyph);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
+    button->setToolTip(name + QStringLiteral(" (") + key + QLatin1Char(')'));
+    button->setAccessibleName(name);
+    button->setAccessibleDescription(key);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setFixedSize(26, 26);
     return button;
 }
@@ -42,12 +45,14 @@ FindBar::FindBar(Search search, QWidget* over)
     setStyleSheet(
         QStringLiteral("#findBar { background: white; border: 1px solid %1; border-radius: 10px; }"
                        "QLineEdit { border: none; background: transparent; color: %2; font-size: 13px; }"
-                       "QToolButton { border: none; border-radius: 6px; color: %3; font-size: 14px; }"
+                       "QToolButton { border: 1.5px solid transparent; border-radius: 6px; color: %3;"
+                       " font-size: 14px; }"
                        "QToolButton:hover { background: %4; }"
+                       "QToolButton:focus { border-color: %6; }"
                        "QToolButton:disabled { color: %5; }")
             .arg(QColor(VarnoTheme::colors::border).name(), QColor(VarnoTheme::colors::ink).name(),
                  QColor(VarnoTheme::colors::heading).name(), QColor(VarnoTheme::colors::page).name(),
-                 QColor(VarnoTheme::colors::hairline).name()));
+                 QColor(VarnoTheme::colors::hairline).name(), QColor(VarnoTheme::colors::violet).name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 6, 4);
     row->setSpacing(4);
@@ -59,10 +64,12 @@ FindBar::FindBar(Search search, QWidget* over)
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("findCount"));
     m_count->setStyleSheet(VarnoTheme::labelStyle(VarnoTheme::colors::muted, 12, 400));
+    // The count is read out as it changes.
+    markLiveRegion(m_count, LiveRegion::Status, [this] { return m_count->text(); });
     m_previous =
-        iconButton(this, QString(QChar(0x2191)), text("find_previous") + QStringLiteral(" (Shift+Enter)"));
-    m_next = iconButton(this, QString(QChar(0x2193)), text("find_next") + QStringLiteral(" (Enter)"));
-    m_close = iconButton(this, QString(QChar(0x2715)), text("find_close") + QStringLiteral(" (Esc)"));
+        iconButton(this, QString(QChar(0x2191)), text("find_previous"), QStringLiteral("Shift+Enter"));
+    m_next = iconButton(this, QString(QChar(0x2193)), text("find_next"), QStringLiteral("Enter"));
+    m_close = iconButton(this, QString(QChar(0x2715)), text("find_close"), QStringLiteral("Esc"));
     row->addWidget(m_field, 1);
     row->addWidget(m_count);
     row->addSpacing(4);
@@ -122,12 +129,15 @@ QCoro::Task<> FindBar::run(QString searched, bool backward, quint64 search) {
 
 void FindBar::showCount(int matches, int active) {
     const bool searched = !m_field->text().isEmpty();
+    const QString before = m_count->text();
     if (!searched)
         m_count->clear();
     else if (matches == 0)
         m_count->setText(text("find_none"));
     else
         m_count->setText(QStringLiteral("%1 %2 %3").arg(active).arg(text("find_of")).arg(matches));
+    if (m_count->text() != before && !m_count->text().isEmpty())
+        announceLiveRegion(m_count);
     m_count->setStyleSheet(VarnoTheme::labelStyle(
         searched && matches == 0 ? VarnoTheme::colors::error : VarnoTheme::colors::muted, 12, 400));
     m_previous->setEnabled(matches > 0);

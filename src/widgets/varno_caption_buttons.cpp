@@ -36,7 +36,8 @@ _WinCaptionButton::_WinCaptionButton(QString tooltipKey, std::function<void()> a
     , m_fade(new QVariantAnimation(this))
     , m_toolTip(new DelayedToolTip(this, [this] { return tooltipText(); })) {
     setFixedSize(boxSize.width() + leftMargin, boxSize.height());
-    setFocusPolicy(Qt::NoFocus);
+    // In the frame's Tab order; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     followLanguageInAccessibleName(this, [this] { return tooltipText(); });
     m_fade->setDuration(int(hoverFade.count()));
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -82,6 +83,11 @@ void _WinCaptionButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(backgroundColor());
         painter.drawRoundedRect(box, radius, radius);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor::fromRgba(VarnoTheme::colors::violet), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
     }
     const QSizeF glyph = _CaptionIconPainter::boxSize(m_kind);
     painter.translate(box.center() - QPointF(glyph.width() / 2, glyph.height() / 2));

@@ -3,15 +3,21 @@
 #include "widgets/varno_brand_loader.h"
 #include "widgets/varno_theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEasingCurve>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QStyleOptionFrame>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWidgetAction>
 #include <QtMath>
 
 namespace {
@@ -65,6 +71,186 @@ QIcon lineIcon(LineIcon icon, QColor color, int size) {
     for (qreal ratio : {1.0, 2.0})
         result.addPixmap(lineIconPixmap(icon, color, size, ratio));
     return result;
+}
+
+// --- live regions ---
+
+namespace {
+
+const QString markerName = QStringLiteral("varnoLiveRegion");
+
+// Kept as a child of the region: its kind, its text, and the watch on its showing.
+class RegionMarker : public QObject {
+public:
+    RegionMarker(QWidget* region, LiveRegion kind, std::function<QString()> text)
+        : QObject(region)
+        , kind(kind)
+        , text(std::move(text)) {
+        setObjectName(markerName);
+        region->installEventFilter(this);
+    }
+    LiveRegion kind;
+    std::function<QString()> text;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            announceLiveRegion(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+RegionMarker* markerOf(const QObject* object) {
+    return object->findChild<RegionMarker*>(markerName, Qt::FindDirectChildrenOnly);
+}
+
+class RegionInterface : public QAccessibleWidget {
+public:
+    RegionInterface(QWidget* widget, const RegionMarker* marker)
+        : QAccessibleWidget(widget, marker->kind == LiveRegion::Alert ? QAccessible::AlertMessage
+                                                                      : QAccessible::Notification)
+        , m_marker(marker) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && m_marker && m_marker->text)
+            return m_marker->text();
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    QPointer<const RegionMarker> m_marker;
+};
+
+QAccessibleInterface* regions(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    const RegionMarker* marker = widget ? markerOf(widget) : nullptr;
+    return marker ? new RegionInterface(widget, marker) : nullptr;
+}
+
+} // namespace
+
+void markLiveRegion(QWidget* widget, LiveRegion kind, std::function<QString()> text) {
+    static const bool installed = [] {
+        QAccessible::installFactory(regions);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    if (RegionMarker* marker = markerOf(widget)) {
+        marker->kind = kind;
+        marker->text = std::move(text);
+        return;
+    }
+    new RegionMarker(widget, kind, std::move(text));
+}
+
+void announceLiveRegion(QWidget* widget) {
+    const RegionMarker* marker = widget ? markerOf(widget) : nullptr;
+    // An emptied region has nothing to say.
+    if (!marker || !widget->isVisible() || (marker->text && marker->text().isEmpty()))
+        return;
+    QAccessibleEvent named(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent alert(widget, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+// --- field decorations ---
+
+namespace {
+
+// The size a field draws its side icons at (the style's small icon), as its own icon
+// buttons would.
+int fieldIconSize(const QWidget* field) {
+    return field->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, field);
+}
+
+void addSideWidget(QLineEdit* field, QWidget* widget, QLineEdit::ActionPosition position) {
+    auto* action = new QWidgetAction(field);
+    action->setDefaultWidget(widget);
+    field->addAction(action, position);
+}
+
+} // namespace
+
+void addFieldIcon(QLineEdit* field, LineIcon icon, QColor color) {
+    auto* image = new QLabel;
+    const int size = fieldIconSize(field);
+    image->setPixmap(lineIcon(icon, color).pixmap(QSize(size, size), field->devicePixelRatioF()));
+    image->setAlignment(Qt::AlignCenter);
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    image->setStyleSheet(QStringLiteral("background: transparent;"));
+    addSideWidget(field, image, QLineEdit::LeadingPosition);
+}
+
+void VarnoPasswordField::setHint(const QString& hint) {
+    if (hint == m_hint)
+        return;
+    m_hint = hint;
+    update();
+}
+
+void VarnoPasswordField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (m_hint.isEmpty() || !text().isEmpty())
+        return;
+    // Where the field would draw a placeholder: its contents, after the leading icons
+    // and the line's own 2 px.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect line = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    int leading = textMargins().left(), trailing = textMargins().right();
+    for (QAction* action : actions()) {
+        auto* widgetAction = qobject_cast<QWidgetAction*>(action);
+        QWidget* side = widgetAction ? widgetAction->defaultWidget() : nullptr;
+        if (!side || side->isHidden())
+            continue;
+        if (side->geometry().center().x() < width() / 2)
+            leading = std::max(leading, side->geometry().right() + 1);
+        else
+            trailing = std::max(trailing, width() - side->geometry().left());
+    }
+    line.adjust(leading + 2, 0, -trailing - 2, 0);
+    const QFontMetrics metrics = fontMetrics();
+    const int top = line.y() + (line.height() - metrics.height() + 1) / 2;
+    const QRect textLine(line.x(), top, line.width(), metrics.height());
+    QPainter painter(this);
+    painter.setClipRect(line);
+    painter.setPen(palette().placeholderText().color());
+    painter.drawText(textLine, int(alignment()),
+                     metrics.elidedText(m_hint, Qt::ElideRight, textLine.width()));
+}
+
+VarnoRevealButton::VarnoRevealButton(QColor color, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_color(color) {
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void VarnoRevealButton::attachTo(QLineEdit* field) {
+    addSideWidget(field, this, QLineEdit::TrailingPosition);
+}
+
+QSize VarnoRevealButton::sizeHint() const {
+    const int icon = fieldIconSize(this);
+    return {icon + 6, icon + 2};
+}
+
+void VarnoRevealButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int size = fieldIconSize(this);
+    const QPixmap glyph = lineIcon(isChecked() ? LineIcon::EyeOff : LineIcon::Eye, m_color)
+                              .pixmap(QSize(size, size), devicePixelRatioF());
+    QRect box(QPoint(0, 0), QSize(size, size));
+    box.moveCenter(rect().center());
+    painter.drawPixmap(box, glyph);
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor::fromRgba(VarnoTheme::colors::violet), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
+    }
 }
 
 // --- VarnoContentButton ---
@@ -166,11 +352,17 @@ void VarnoSegmentedTabs::setCurrent(int index) {
 }
 
 void VarnoSegmentedTabs::restyle() {
-    const QString selected = QStringLiteral("QPushButton { background: transparent; border: none; color: "
-                                            "#111827; font-size: 14px; font-weight: 600; }");
+    // A ring inside the tab shows where the keyboard is.
+    const QString focus =
+        QStringLiteral(" QPushButton { border: 1.5px solid transparent; border-radius: 9px; }"
+                       " QPushButton:focus { border-color: #6C63FF; }");
+    const QString selected = QStringLiteral("QPushButton { background: transparent; color: "
+                                            "#111827; font-size: 14px; font-weight: 600; }") +
+                             focus;
     const QString other =
-        QStringLiteral("QPushButton { background: transparent; border: none; color: #6B7280; "
-                       "font-size: 14px; font-weight: 500; } QPushButton:hover { color: #374151; }");
+        QStringLiteral("QPushButton { background: transparent; color: #6B7280; "
+                       "font-size: 14px; font-weight: 500; } QPushButton:hover { color: #374151; }") +
+        focus;
     m_first->setStyleSheet(m_current == 0 ? selected : other);
     m_second->setStyleSheet(m_current == 1 ? selected : other);
 }
@@ -222,10 +414,14 @@ VarnoErrorBanner::VarnoErrorBanner(QWidget* parent)
     icon->setAlignment(Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
+    markLiveRegion(this, LiveRegion::Alert, [this] { return m_text->text(); });
 }
 
 void VarnoErrorBanner::setMessage(const QString& message) {
+    if (message == m_text->text())
+        return;
     m_text->setText(message);
+    announceLiveRegion(this);
 }
 
 QString VarnoErrorBanner::message() const {

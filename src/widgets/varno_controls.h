@@ -1,20 +1,71 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
 class QVariantAnimation;
 class VarnoProgressRing;
 
+// A part of a screen whose appearance matters to someone who cannot see it: an error
+// is an alert, anything else (a status line, a note) a notification. Assistive
+// technology gets the region named by `text` (looked up when asked, so it follows the
+// language) and an alert event each time the region is shown or announced again.
+enum class LiveRegion { Alert, Status };
+
+void markLiveRegion(QWidget* widget, LiveRegion kind, std::function<QString()> text);
+// The region's text changed while it is shown.
+void announceLiveRegion(QWidget* widget);
+
 // Small line icons of the native screens, drawn from SVG strokes in one colour.
 enum class LineIcon { Mail, Lock, Person, PersonAdd, Shield, Eye, EyeOff, Login, Error };
 QIcon lineIcon(LineIcon icon, QColor color, int size = 18);
 QPixmap lineIconPixmap(LineIcon icon, QColor color, int size, qreal devicePixelRatio = 1.0);
+
+// Puts a decorative icon at the start of `field`: an image with no action for assistive
+// technology, not an unnamed button.
+void addFieldIcon(QLineEdit* field, LineIcon icon, QColor color);
+
+// A field whose hint is drawn where the placeholder would be but is never offered to
+// assistive technology (a row of bullets read aloud helps nobody).
+class VarnoPasswordField : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+    void setHint(const QString& hint);
+    QString hint() const { return m_hint; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_hint;
+};
+
+// The show-password eye at the end of a password field: a checkable button reached by
+// Tab and pressed by Space, its name saying what pressing it does.
+class VarnoRevealButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit VarnoRevealButton(QColor color, QWidget* parent = nullptr);
+    // Puts the button at the end of `field`, where the field lays out its side icons.
+    void attachTo(QLineEdit* field);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+};
 
 // A label for outside text (names, service messages): always plain text, never markup.
 QLabel* plainLabel(const char* objectName, QWidget* parent, bool wrap = false);

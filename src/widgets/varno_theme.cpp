@@ -101,16 +101,18 @@ QLineEdit:focus { border: 1.5px solid %1; }
 QLineEdit:disabled { color: %4; }
 QLabel[varnoRole="fieldLabel"] { color: %3; font-size: 12px; font-weight: 600; }
 QPushButton[varnoRole="raised"] {
-  background: %1; color: #ffffff; border: none; border-radius: 8px;
-  padding: 12px 20px; font-size: 14px; font-weight: 600;
+  background: %1; color: #ffffff; border: 2px solid %1; border-radius: 8px;
+  padding: 10px 18px; font-size: 14px; font-weight: 600;
 }
-QPushButton[varnoRole="raised"]:hover { background: #5b52f0; }
-QPushButton[varnoRole="raised"]:pressed { background: #5148e0; }
-QPushButton[varnoRole="raised"]:disabled { background: #b3aeff; color: #ffffff; }
+QPushButton[varnoRole="raised"]:hover { background: #5b52f0; border-color: #5b52f0; }
+QPushButton[varnoRole="raised"]:pressed { background: #5148e0; border-color: #5148e0; }
+QPushButton[varnoRole="raised"]:disabled { background: #b3aeff; border-color: #b3aeff; color: #ffffff; }
+QPushButton[varnoRole="raised"]:focus { border-color: #312e81; }
 QPushButton[varnoRole="text"] {
-  background: transparent; color: %1; border: none; border-radius: 6px;
-  padding: 6px 10px; font-size: 13px; font-weight: 500;
+  background: transparent; color: %1; border: 2px solid transparent; border-radius: 6px;
+  padding: 4px 8px; font-size: 13px; font-weight: 500;
 }
+QPushButton[varnoRole="text"]:focus { border-color: %1; }
 QPushButton[varnoRole="text"]:hover { background: rgba(108, 99, 255, 0.08); }
 QPushButton[varnoRole="text"]:disabled { color: %4; }
 QPushButton[varnoRole="fab"] {
@@ -221,30 +223,35 @@ QPushButton#providerButton {
   background: #ffffff; border: 1.5px solid #E5E7EB; border-radius: 10px;
 }
 QPushButton#providerButton:hover { background: #F9FAFB; border-color: #D1D5DB; }
+QPushButton#providerButton:focus { border-color: #6C63FF; }
 QPushButton#providerButton:disabled { background: #FAFAFB; }
 QPushButton#submitButton, QPushButton#resumeButton {
-  background: #6C63FF; border: none; border-radius: 10px;
+  background: #6C63FF; border: 2px solid #6C63FF; border-radius: 10px;
 }
-QPushButton#submitButton:hover, QPushButton#resumeButton:hover { background: #5B52F0; }
-QPushButton#submitButton:pressed, QPushButton#resumeButton:pressed { background: #5148E0; }
-QPushButton#submitButton:disabled, QPushButton#resumeButton:disabled { background: #8F88FF; }
+QPushButton#submitButton:hover, QPushButton#resumeButton:hover { background: #5B52F0; border-color: #5B52F0; }
+QPushButton#submitButton:pressed, QPushButton#resumeButton:pressed { background: #5148E0; border-color: #5148E0; }
+QPushButton#submitButton:disabled, QPushButton#resumeButton:disabled { background: #8F88FF; border-color: #8F88FF; }
+QPushButton#submitButton:focus, QPushButton#resumeButton:focus { border-color: #312E81; }
 QLabel#dividerText { color: #9CA3AF; font-size: 12px; background: transparent; }
 QFrame#dividerLine { background: #E5E7EB; border: none; min-height: 1px; max-height: 1px; }
-QPushButton#forgotLink { background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 4px 6px; }
+QPushButton#forgotLink { background: transparent; border: 2px solid transparent; border-radius: 6px; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 2px 4px; }
 QPushButton#forgotLink:hover { color: #5148E0; }
-QPushButton#switchLine { background: transparent; border: none; padding: 6px; }
-QPushButton#legalLink { background: transparent; border: none; color: #9CA3AF; font-size: 12px; text-decoration: underline; padding: 2px 6px; }
+QPushButton#switchLine { background: transparent; border: 2px solid transparent; border-radius: 6px; padding: 4px; }
+QPushButton#legalLink { background: transparent; border: 2px solid transparent; border-radius: 4px; color: #9CA3AF; font-size: 12px; text-decoration: underline; padding: 0 4px; }
 QPushButton#legalLink:hover { color: #6B7280; }
 QLabel#termsText { color: #6B7280; font-size: 12px; background: transparent; }
 QLabel#resumeSaved { color: #6B7280; font-size: 12px; font-weight: 600; background: transparent; }
 QLabel#resumeQuestion { color: #111827; font-size: 16px; font-weight: 600; background: transparent; }
-QPushButton#selectAnother { background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 6px; }
+QPushButton#selectAnother { background: transparent; border: 2px solid transparent; border-radius: 6px; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 4px; }
 QPushButton#selectAnother:hover { color: #5148E0; }
-QPushButton#langButton { background: transparent; border: none; border-radius: 6px; padding: 4px 6px; }
+QPushButton#langButton { background: transparent; border: 2px solid transparent; border-radius: 6px; padding: 2px 4px; }
 QPushButton#langButton:hover { background: rgba(108, 99, 255, 0.08); }
 QLabel#waitingTitle { color: #111827; font-size: 18px; font-weight: 700; background: transparent; }
 QLabel#waitingBody { color: #6B7280; font-size: 13px; background: transparent; }
 QPushButton#waitingAction { background: transparent; border: none; color: #6C63FF; font-size: 13px; font-weight: 600; padding: 6px; }
+QPushButton#forgotLink:focus, QPushButton#switchLine:focus, QPushButton#selectAnother:focus,
+QPushButton#langButton:focus { border-color: #6C63FF; }
+QPushButton#legalLink:focus { border-color: #9CA3AF; }
 )");
 }
 

@@ -104,14 +104,14 @@ void _MenuStrokePainter::paint(QPainter& painter, QSizeF size) const {
 
 _HoverIconButton::_HoverIconButton(QColor hoverColor, std::function<void()> action,
                                    std::function<QString()> accessibilityLabel,
-                                   std::function<void(QPainter&, QSizeF)> content,
-                                   QWidget* parent)
+                                   std::function<void(QPainter&, QSizeF)> content, QWidget* parent)
     : QAbstractButton(parent)
     , m_hoverColor(hoverColor)
     , m_content(std::move(content))
     , m_fade(new QVariantAnimation(this)) {
     setFixedSize(30, 30);
-    setFocusPolicy(Qt::NoFocus);
+    // In the frame's Tab order; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     // Looked up when asked, so it follows the language.
     followLanguageInAccessibleName(this, std::move(accessibilityLabel));
@@ -147,6 +147,11 @@ void _HoverIconButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(background);
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor::fromRgba(VarnoTheme::colors::violet), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
     }
     if (m_content)
         m_content(painter, QSizeF(size()));

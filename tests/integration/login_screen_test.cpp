@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -214,9 +213,9 @@ TEST_F(LoginScreenTest, PasswordEyeShowsAndHidesTheText) {
     open();
     auto* password = find<QLineEdit>("passwordField");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    find<QAction>("togglePassword")->trigger();
+    find<QAbstractButton>("togglePassword")->click();
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    find<QAction>("togglePassword")->trigger();
+    find<QAbstractButton>("togglePassword")->click();
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 }
 

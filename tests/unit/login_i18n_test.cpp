@@ -20,7 +20,7 @@ const QStringList signInKeys{
     "submit_login",    "submit_signup",    "forgot",
     "no_account",      "has_account",      "signup_link",
     "login_link",      "totp_title",       "totp_label",
-    "totp_hint",
+    "totp_hint",       "show_password",    "hide_password",
 };
 const QStringList chromeKeys{
     "chrome_menu",        "chrome_varno",      "chrome_about",   "chrome_close",
@@ -78,8 +78,8 @@ TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
     const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys) + toSet(browserCopyKeys) +
                                   toSet(webViewKeys) + toSet(keyringKeys);
     const QSet<QString> full = partial + toSet(englishFrenchOnlyKeys);
-    ASSERT_EQ(partial.size(), 53);
-    ASSERT_EQ(full.size(), 84);
+    ASSERT_EQ(partial.size(), 55);
+    ASSERT_EQ(full.size(), 86);
     for (const QString& lang : allLanguages) {
         SCOPED_TRACE(lang.toStdString());
         const bool isFull = lang == "en" || lang == "fr";

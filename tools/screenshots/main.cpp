@@ -3,48 +3,17 @@
 #include "shot_platform.h"
 #include "shot_registry.h"
 
-#include "platform/platform.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
-
-namespace shots {
-
-namespace {
-std::vector<Shot>& registry() {
-    static std::vector<Shot> shots;
-    return shots;
-}
-} // namespace
-
-bool registerShot(const QString& name, std::function<QWidget*()> make, QSize size, int settleMs) {
-    registry().push_back({name, std::move(make), size, settleMs});
-    return true;
-}
-
-const std::vector<Shot>& all() { return registry(); }
-
-const QStringList& languages() {
-    static const QStringList codes{QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("de")};
-    return codes;
-}
-
-MemoryCredentialStore& credentials() {
-    static MemoryCredentialStore store;
-    return store;
-}
-
-} // namespace shots
 
 namespace {
 
@@ -76,11 +45,8 @@ QImage compose(QWidget* window) {
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // No real service is reached: requests fail at once on a closed loopback port.
-    qputenv("VARNO_SERVICE_ORIGIN", "http://127.0.0.1:9");
     QTemporaryDir dataRoot;
-    qputenv("LOCALAPPDATA", dataRoot.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    shots::prepareProcess(dataRoot.path());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varno-screenshots"));
@@ -97,14 +63,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    shots::MemoryPreferences preferences;
-    shots::NoUrlLauncher launcher;
-    shots::StaticConnectivity connectivity;
-    Platform& platform = Platform::instance();
-    platform.credentials = &shots::credentials();
-    platform.preferences = &preferences;
-    platform.urlLauncher = &launcher;
-    platform.connectivity = &connectivity;
+    shots::Environment environment;
 
     int written = 0;
     for (const shots::Shot& shot : shots::all()) {

@@ -38,4 +38,31 @@ public:
 
 MemoryCredentialStore& credentials();
 
+// Before the application object: no real service, a data folder of its own, test paths.
+void prepareProcess(const QString& dataRoot);
+
+// The in-memory facilities wired into the Platform registry while it lives (the earlier
+// ones come back after it).
+class Environment {
+public:
+    Environment();
+    ~Environment();
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    MemoryPreferences& preferences() { return m_preferences; }
+
+private:
+    struct Before {
+        CredentialStore* credentials;
+        Preferences* preferences;
+        UrlLauncher* urlLauncher;
+        ConnectivityMonitor* connectivity;
+    };
+    MemoryPreferences m_preferences;
+    NoUrlLauncher m_launcher;
+    StaticConnectivity m_connectivity;
+    Before m_before{};
+};
+
 } // namespace shots

@@ -4,12 +4,15 @@
 
 #include "app/varno_app.h"
 #include "core/json.h"
+#include "screens/browser_wait_panel.h"
+#include "screens/login_form.h"
 #include "screens/login_screen.h"
 #include "services/auth_service.h"
 #include "services/desktop_locale_service.h"
 #include "widgets/varno_brand_loader.h"
 #include "widgets/varno_theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,8 +40,9 @@ QString serviceOrigin() {
             return QHttpServerResponse(QJsonObject{{"error", "Invalid email or password."}},
                                        QHttpServerResponder::StatusCode::Unauthorized);
         });
-        s->route("/api/auth/forgot-password", QHttpServerRequest::Method::Post,
-                 [] { return QHttpServerResponse(QJsonObject{{"ok", true}}); });
+        s->route("/api/auth/forgot-password", QHttpServerRequest::Method::Post, [] {
+            return QHttpServerResponse(QJsonObject{{"ok", true}});
+        });
         s->listen(QHostAddress::LocalHost, 0);
         return s;
     }();
@@ -60,8 +65,14 @@ LoginHost makeLogin(const QString& lang, bool savedSession = false) {
                                    QStringLiteral("token"), false);
     auto* app = new VarnoApp(*session, window, window);
     app->setRoutes({
-        {QStringLiteral("/login"), [](VarnoApp& a) -> QWidget* { return new LoginScreen(a); }},
-        {QStringLiteral("/home"), [](VarnoApp&) -> QWidget* { return new QWidget; }},
+        {QStringLiteral("/login"),
+         [](VarnoApp& a) -> QWidget* {
+             return new LoginScreen(a);
+         }},
+        {QStringLiteral("/home"),
+         [](VarnoApp&) -> QWidget* {
+             return new QWidget;
+         }},
     });
     app->replaceRoute(QStringLiteral("/login"));
     return {window, app, static_cast<LoginScreen*>(app->currentScreen())};
@@ -78,15 +89,18 @@ void registerLanguage(const QString& lang) {
     const QString suffix = QLatin1Char('_') + lang;
     shots::registerShot(
         QStringLiteral("login_login") + suffix, [lang] { return makeLogin(lang).window; }, tall);
-    shots::registerShot(QStringLiteral("login_signup") + suffix, [lang] {
-        LoginHost host = makeLogin(lang);
-        find<QPushButton>(host.screen, "tabSignup")->click();
-        find<QLineEdit>(host.screen, "usernameField")->setText(QStringLiteral("ada"));
-        find<QLineEdit>(host.screen, "emailField")->setText(QStringLiteral("ada@example.com"));
-        find<QLineEdit>(host.screen, "passwordField")->setText(QStringLiteral("correct horse"));
-        find<QPushButton>(host.screen, "submitButton")->click(); // terms unticked: banner
-        return host.window;
-    }, tall);
+    shots::registerShot(
+        QStringLiteral("login_signup") + suffix,
+        [lang] {
+            LoginHost host = makeLogin(lang);
+            find<QPushButton>(host.screen, "tabSignup")->click();
+            find<QLineEdit>(host.screen, "usernameField")->setText(QStringLiteral("ada"));
+            find<QLineEdit>(host.screen, "emailField")->setText(QStringLiteral("ada@example.com"));
+            find<QLineEdit>(host.screen, "passwordField")->setText(QStringLiteral("correct horse"));
+            find<QPushButton>(host.screen, "submitButton")->click(); // terms unticked: banner
+            return host.window;
+        },
+        tall);
     shots::registerShot(QStringLiteral("login_2fa") + suffix, [lang] {
         LoginHost host = makeLogin(lang);
         find<QLineEdit>(host.screen, "emailField")->setText(QStringLiteral("ada@varno.app"));
@@ -113,6 +127,28 @@ void registerLanguage(const QString& lang) {
     });
 }
 
+// The keyboard on `target`, as Tab leaves it: the focus ring shows.
+QWidget* focusShot(const char* target) {
+    LoginHost host = makeLogin(QStringLiteral("en"));
+    QTimer::singleShot(300, host.window, [window = host.window, target] {
+        QApplication::setActiveWindow(window);
+        if (auto* widget = window->findChild<QWidget*>(QString::fromLatin1(target)))
+            widget->setFocus(Qt::TabFocusReason);
+    });
+    return host.window;
+}
+
+QWidget* waitingShot(const QString& lang) {
+    auto* window = new QWidget;
+    VarnoTheme::apply(VarnoTheme::lightTheme(), window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new BrowserWaitPanel(window);
+    panel->setTexts(lang, false);
+    layout->addWidget(panel);
+    return window;
+}
+
 QWidget* loaderShot(VarnoBrandLoader::Options options) {
     auto* window = new QWidget;
     VarnoTheme::apply(VarnoTheme::lightTheme(), window);
@@ -124,10 +160,19 @@ QWidget* loaderShot(VarnoBrandLoader::Options options) {
 
 const bool registered = [] {
     shots::registerShot(QStringLiteral("splash"), [] { return loaderShot({QString(), true, false}); });
-    shots::registerShot(QStringLiteral("loader_compact_message"),
-                        [] { return loaderShot({QStringLiteral("Opening Varno…"), false, true}); });
-    for (const QString& lang : shots::languages())
+    shots::registerShot(QStringLiteral("loader_compact_message"), [] {
+        return loaderShot({QStringLiteral("Opening Varno…"), false, true});
+    });
+    for (const QString& lang : shots::languages()) {
         registerLanguage(lang);
+        shots::registerShot(QStringLiteral("login_browser_wait_") + lang,
+                            [lang] { return waitingShot(lang); });
+    }
+    for (const char* target :
+         {"togglePassword", "submitButton", "providerButton", "forgotLink", "langButton"})
+        shots::registerShot(
+            QStringLiteral("login_focus_") + QString::fromLatin1(target),
+            [target] { return focusShot(target); }, tall);
     return true;
 }();
 
