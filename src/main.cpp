@@ -77,6 +77,7 @@ int main(int argc, char* argv[]) {
     platform.caption = &adapters.caption;
 #endif
     platform.installerRunner = &adapters.installer;
+    platform.exitProcess = [](int code) { QCoreApplication::exit(code); };
     platform.webViews = [](const QString& userDataFolder) -> std::unique_ptr<WebViewController> {
         return std::make_unique<WebEngineController>(userDataFolder);
     };

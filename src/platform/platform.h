@@ -39,6 +39,8 @@ struct Platform {
     TrayIcon* tray = nullptr;
     ProcessStarter* processStarter = nullptr;
     WebViewWarmUp warmWebViews;
+    // Ends the process's event loop with an exit code (QCoreApplication::exit).
+    std::function<void(int code)> exitProcess;
 
     static Platform& instance();
 };

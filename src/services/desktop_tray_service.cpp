@@ -9,7 +9,6 @@
 #include "platform/window_manager.h"
 #include "services/desktop_locale_service.h"
 
-#include <QCoreApplication>
 
 #include <exception>
 
@@ -30,18 +29,23 @@ DesktopTrayService& DesktopTrayService::instance() {
 }
 
 QCoro::Task<> DesktopTrayService::init() {
-    if (_trayReady)
+    if (ready())
         co_return;
+    _trayReady.clear();
     try {
         listen();
         co_await tray().setIcon(QString::fromLatin1(iconPath));
         co_await tray().setToolTip(QString::fromLatin1(toolTip));
         co_await refreshMenu();
-        _trayReady = true;
+        _trayReady = &tray();
     } catch (const std::exception&) {
         // No tray here: nothing is shown and the client runs on.
         logIgnored(lcApp, "setting up the tray");
     }
+}
+
+bool DesktopTrayService::ready() const {
+    return _trayReady && _trayReady.data() == Platform::instance().tray;
 }
 
 void DesktopTrayService::listen() {
@@ -91,8 +95,7 @@ QCoro::Task<> DesktopTrayService::_quit() {
             logIgnored(lcApp, "closing the window");
         }
     }
-    if (m_exit)
-        m_exit(0);
-    else
-        QCoreApplication::exit(0);
+    // Through the platform, which ends the process's event loop.
+    if (const auto& exit = Platform::instance().exitProcess)
+        exit(0);
 }

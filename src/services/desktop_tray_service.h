@@ -3,10 +3,13 @@
 #include <QCoroTask>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+
+class TrayIcon;
 
 // The client's icon in the notification area, with a way back to the window and a way
 // out. Closing the window is not intercepted: the client does not hide in the tray.
@@ -21,18 +24,16 @@ public:
     // process alive.
     static constexpr auto destroyTimeout = std::chrono::seconds(2);
 
-    bool _trayReady = false;
-
-    // Never fails: without a tray the client runs on without one.
+    // Never fails: without a tray the client runs on without one. Once the tray shows
+    // the icon, running it again does nothing.
     QCoro::Task<> init();
+    // The platform's current tray shows the icon with its menu.
+    bool ready() const;
     // Labels in the current language; run by `init` only, so they keep the start-up
     // language.
     QCoro::Task<> refreshMenu();
     QCoro::Task<> showWindow();
     QCoro::Task<> _quit();
-
-    // How the process ends (QCoreApplication::exit by default).
-    void setProcessExit(std::function<void(int)> exit) { m_exit = std::move(exit); }
 
 private:
     DesktopTrayService() = default;
@@ -41,5 +42,5 @@ private:
 
     QMetaObject::Connection m_clicked;
     QMetaObject::Connection m_menuItem;
-    std::function<void(int)> m_exit;
+    QPointer<TrayIcon> _trayReady; // the tray the icon was set up on
 };

@@ -25,8 +25,9 @@ public:
     // What the window gaining focus runs (the waiting deep link's delivery). Process-wide.
     static void setFocusGainedHook(std::function<void()> hook);
 
-    bool _isMaximized = false;
-    bool _isFullScreen = false;
+    // The window's state as the frame last learnt it.
+    bool isMaximized() const { return _isMaximized; }
+    bool isFullScreen() const { return _isFullScreen; }
 
     QCoro::Task<> _refreshWindowState();
     void _onWindowEvent(WindowEvent event);
@@ -39,6 +40,8 @@ protected:
 
 private:
     void redraw();
+    bool _isMaximized = false;
+    bool _isFullScreen = false;
     bool dark() const;
     bool showLogout() const;
 

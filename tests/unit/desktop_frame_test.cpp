@@ -78,7 +78,7 @@ TEST_F(FrameTest, MaximisingMakesTheBarCompactAndTheMiddleButtonRestores) {
 
     // A double click on the empty area asks the window system; its event redraws.
     QTest::mouseDClick(bar()->dragArea(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return frame->_isMaximized; }));
+    ASSERT_TRUE(waitUntil([&] { return frame->isMaximized(); }));
     EXPECT_EQ(windowSystem.actions(), QStringList{QStringLiteral("maximize")});
     EXPECT_EQ(bar()->sideMargins(), QMargins(6, 0, 6, 0));
     EXPECT_EQ(middle()->kind(), _CaptionKind::restore);
@@ -87,7 +87,7 @@ TEST_F(FrameTest, MaximisingMakesTheBarCompactAndTheMiddleButtonRestores) {
     EXPECT_EQ(middle()->tooltipText(), QStringLiteral("Restaurer")); // the current language when shown
 
     QTest::mouseClick(middle(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !frame->_isMaximized; }));
+    ASSERT_TRUE(waitUntil([&] { return !frame->isMaximized(); }));
     EXPECT_EQ(windowSystem.actions(),
               (QStringList{QStringLiteral("maximize"), QStringLiteral("unmaximize")}));
     EXPECT_EQ(bar()->sideMargins(), QMargins(12, 0, 10, 0));
@@ -96,12 +96,12 @@ TEST_F(FrameTest, MaximisingMakesTheBarCompactAndTheMiddleButtonRestores) {
 
 TEST_F(FrameTest, InFullScreenTheMiddleButtonLeavesFullScreen) {
     windowSystem.report(false, true); // F11 or the window system
-    ASSERT_TRUE(waitUntil([&] { return frame->_isFullScreen; }));
+    ASSERT_TRUE(waitUntil([&] { return frame->isFullScreen(); }));
     EXPECT_EQ(bar()->sideMargins(), QMargins(6, 0, 6, 0));
     EXPECT_EQ(middle()->kind(), _CaptionKind::maximize);
 
     QTest::mouseClick(middle(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !frame->_isFullScreen; }));
+    ASSERT_TRUE(waitUntil([&] { return !frame->isFullScreen(); }));
     EXPECT_EQ(windowSystem.actions(), QStringList{QStringLiteral("leaveFullScreen")});
     EXPECT_FALSE(windowSystem.maximized);
 }
@@ -190,7 +190,7 @@ TEST_F(FrameTest, AccessibleLabelsFollowTheLanguageAsTheTooltipsDo) {
               LoginI18n::t(QStringLiteral("en"), QStringLiteral("win_close")));
     // The restore button's label replaces the maximise button's, in the language of now.
     windowSystem.report(true, false);
-    ASSERT_TRUE(waitUntil([&] { return frame->_isMaximized; }));
+    ASSERT_TRUE(waitUntil([&] { return frame->isMaximized(); }));
     EXPECT_EQ(name(buttons()->maximizeButton()), LoginI18n::t(QStringLiteral("de"), QStringLiteral("win_restore")));
     // A screen reader's press works as a click.
     windowSystem.calls.clear();

@@ -32,20 +32,18 @@ protected:
     void SetUp() override {
         Platform::instance().tray = &tray;
         Platform::instance().windowManager = &windowSystem;
-        service()._trayReady = false; // process-wide: every case starts before init
-        service().setProcessExit([this](int code) { exits << code; });
+        Platform::instance().exitProcess = [this](int code) { exits << code; };
     }
     void TearDown() override {
         Platform::instance().tray = nullptr;
         Platform::instance().windowManager = nullptr;
-        service().setProcessExit({});
     }
 };
 
 TEST_F(TrayServiceTest, ShowsTheIconAndAMenuInTheStartUpLanguage) {
     await(DesktopLocaleService::setLanguage(QStringLiteral("fr")));
     await(service().init());
-    EXPECT_TRUE(service()._trayReady);
+    EXPECT_TRUE(service().ready());
     EXPECT_EQ(tray.icon, QStringLiteral(":/assets/icons/varno_app_icon.png"));
     EXPECT_FALSE(QIcon(tray.icon).isNull());
     EXPECT_EQ(tray.toolTip, QStringLiteral("Varno"));
@@ -66,12 +64,12 @@ TEST_F(TrayServiceTest, ShowsTheIconAndAMenuInTheStartUpLanguage) {
 TEST_F(TrayServiceTest, WithoutATrayTheClientRunsOnAndALaterTryListensOnce) {
     tray.failIcon = true;
     await(service().init());
-    EXPECT_FALSE(service()._trayReady);
+    EXPECT_FALSE(service().ready());
     EXPECT_TRUE(tray.menu.isEmpty());
 
     tray.failIcon = false;
     await(service().init());
-    EXPECT_TRUE(service()._trayReady);
+    EXPECT_TRUE(service().ready());
     tray.click();
     EXPECT_TRUE(waitUntil([&] { return windowSystem.actions().size() == 2; }));
     spin();
@@ -130,9 +128,8 @@ TEST(SystemTrayIconTest, NoNotificationAreaMeansNoTrayAndNoFailure) {
     FakePlatform platform;
     SystemTrayIcon tray;
     Platform::instance().tray = &tray;
-    DesktopTrayService::instance()._trayReady = false;
     await(DesktopTrayService::instance().init());
-    EXPECT_FALSE(DesktopTrayService::instance()._trayReady);
+    EXPECT_FALSE(DesktopTrayService::instance().ready());
     EXPECT_THROW(await(tray.setToolTip(QStringLiteral("Varno"))), VarnoError);
     Platform::instance().tray = nullptr;
 }

@@ -163,8 +163,8 @@ TEST_F(WindowSystemTest, MaximisesByDoubleClickAndEntersFullScreenWithF11) {
     moveTo(area->mapToGlobal(area->rect().center()));
     pointer({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
              QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-    ASSERT_TRUE(waitUntil([&] { return client.frame->_isMaximized && client.geometry() == screen; }))
-        << client.frame->_isMaximized << " " << client.geometry().x() << "," << client.geometry().y() << " "
+    ASSERT_TRUE(waitUntil([&] { return client.frame->isMaximized() && client.geometry() == screen; }))
+        << client.frame->isMaximized() << " " << client.geometry().x() << "," << client.geometry().y() << " "
         << client.geometry().width() << "x" << client.geometry().height() << " screen " << screen.x() << ","
         << screen.y() << " " << screen.width() << "x" << screen.height();
     EXPECT_EQ(bar->sideMargins(), QMargins(6, 0, 6, 0));
@@ -173,14 +173,14 @@ TEST_F(WindowSystemTest, MaximisesByDoubleClickAndEntersFullScreenWithF11) {
     moveTo(area->mapToGlobal(area->rect().center())); // the bar moved with the window
     pointer({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
              QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-    ASSERT_TRUE(waitUntil([&] { return !client.frame->_isMaximized && client.geometry() == normal; }));
+    ASSERT_TRUE(waitUntil([&] { return !client.frame->isMaximized() && client.geometry() == normal; }));
     EXPECT_TRUE(client.window.resizeGrips()->grip(Qt::RightEdge)->isVisible());
 
     pointer({QStringLiteral("key"), QStringLiteral("F11")});
-    ASSERT_TRUE(waitUntil([&] { return client.frame->_isFullScreen; }));
+    ASSERT_TRUE(waitUntil([&] { return client.frame->isFullScreen(); }));
     EXPECT_TRUE(waitUntil([&] { return client.geometry() == QGuiApplication::primaryScreen()->geometry(); }));
     pointer({QStringLiteral("key"), QStringLiteral("F11")});
-    ASSERT_TRUE(waitUntil([&] { return !client.frame->_isFullScreen && client.geometry() == normal; }));
+    ASSERT_TRUE(waitUntil([&] { return !client.frame->isFullScreen() && client.geometry() == normal; }));
 }
 
 TEST_F(WindowSystemTest, ReopensWhereTheUserLeftIt) {
@@ -215,9 +215,9 @@ TEST_F(WindowSystemTest, MaximisedThenFullScreenAtQuitReopensMaximised) {
         ClientWindow client(preferences.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&client.window));
         client.window.showMaximized();
-        ASSERT_TRUE(waitUntil([&] { return client.frame->_isMaximized && client.geometry() == screen; }));
+        ASSERT_TRUE(waitUntil([&] { return client.frame->isMaximized() && client.geometry() == screen; }));
         pointer({QStringLiteral("key"), QStringLiteral("F11")});
-        ASSERT_TRUE(waitUntil([&] { return client.frame->_isFullScreen; }));
+        ASSERT_TRUE(waitUntil([&] { return client.frame->isFullScreen(); }));
         client.window.close();
     }
     ClientWindow again(preferences.get());
@@ -227,9 +227,9 @@ TEST_F(WindowSystemTest, MaximisedThenFullScreenAtQuitReopensMaximised) {
     again.window.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return again.window.isActiveWindow(); }));
     pointer({QStringLiteral("key"), QStringLiteral("F11")});
-    ASSERT_TRUE(waitUntil([&] { return again.frame->_isFullScreen; }));
+    ASSERT_TRUE(waitUntil([&] { return again.frame->isFullScreen(); }));
     pointer({QStringLiteral("key"), QStringLiteral("F11")});
-    EXPECT_TRUE(waitUntil([&] { return !again.frame->_isFullScreen && again.geometry() == screen; }))
+    EXPECT_TRUE(waitUntil([&] { return !again.frame->isFullScreen() && again.geometry() == screen; }))
         << int(again.window.windowState()) << " " << again.geometry().x() << "," << again.geometry().y() << " "
         << again.geometry().width() << "x" << again.geometry().height();
     EXPECT_TRUE(again.window.isMaximized());
@@ -267,7 +267,7 @@ TEST_F(WindowSystemTest, AJitteryDoubleClickOnTheTitleBarMaximisesWithoutMoving)
     moveTo(at + QPoint(2, 1)); // a hand is never quite still
     pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
     pointer({QStringLiteral("click"), QStringLiteral("1")});
-    EXPECT_TRUE(waitUntil([&] { return client.frame->_isMaximized && client.geometry() == screen; }))
+    EXPECT_TRUE(waitUntil([&] { return client.frame->isMaximized() && client.geometry() == screen; }))
         << client.geometry().x() << "," << client.geometry().y();
     client.window.showNormal();
     EXPECT_TRUE(waitUntil([&] { return client.geometry() == normal; }));
