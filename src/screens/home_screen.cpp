@@ -15,6 +15,7 @@
 #include "webapp/page_scripts.h"
 #include "webapp/web_app_host.h"
 #include "widgets/varno_brand_loader.h"
+#include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
 #include "widgets/varno_title_bar_menu.h"
 
@@ -72,8 +73,13 @@ public:
         m_text->setStyleSheet(QStringLiteral("color: white; font-size: 11px; background: transparent;"));
         row->addWidget(m_text);
         row->addStretch();
+        // Going offline (or coming back) is told to a screen reader as it happens.
+        markLiveRegion(this, LiveRegion::Status, [this] { return m_text->text(); });
     }
-    void setText(const QString& text) { m_text->setText(text); }
+    void setText(const QString& text) {
+        m_text->setText(text);
+        announceLiveRegion(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

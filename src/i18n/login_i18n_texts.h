@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <initializer_list>
+#include <utility>
+
+// The text table behind LoginI18n, in two files: English and French (every key), then
+// the seven other languages.
+namespace LoginI18nTexts {
+
+using Entries = std::initializer_list<std::pair<const char16_t*, const char16_t*>>;
+using KeyMap = QHash<QString, QString>;
+
+KeyMap toMap(Entries entries);
+const KeyMap& english();
+const KeyMap& french();
+// Every language by its code.
+const QHash<QString, KeyMap>& table();
+
+} // namespace LoginI18nTexts
