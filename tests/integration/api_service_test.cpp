@@ -94,12 +94,16 @@ TEST_F(ApiServiceTest, ProfileGivesUpAfterTenSecondsWhenTheServiceNeverAnswers) 
     EXPECT_LT(timer.elapsed(), 12000);
 }
 
-TEST_F(ApiServiceTest, TokenStoreFailuresReachTheCallerOfTheTokenOperations) {
+TEST_F(ApiServiceTest, TokenStoreFailuresReachTheCallerExceptAWriteWhichKeepsTheTokenInMemory) {
     platform.credentials.failReads = true;
     EXPECT_THROW(await(ApiService::getToken()), VarnoError);
+    // Without a keyring the sign-in holds for this run, and nothing is written elsewhere.
     platform.credentials.failWrites = true;
-    EXPECT_THROW(await(ApiService::setToken("x")), VarnoError);
+    EXPECT_NO_THROW(await(ApiService::setToken("x")));
+    EXPECT_EQ(await(ApiService::getToken()), std::optional<QString>(QStringLiteral("x")));
+    EXPECT_FALSE(platform.credentials.has("jwt_token"));
     platform.credentials.failRemoves = true;
+    EXPECT_NO_THROW(await(ApiService::clearToken())); // the store never held that one
     EXPECT_THROW(await(ApiService::clearToken()), VarnoError);
     // ...but a read operation turns them into "none".
     EXPECT_FALSE(await(ApiService::getProfile()).has_value());

@@ -463,7 +463,7 @@ TEST_F(DesktopUpdateTest, NoWritableTemporaryLocationFails) {
 TEST_F(DesktopUpdateTest, AnAnswerThatDoesNotBeginInTimeIsGivenUp) {
     m_server.on("GET", "/downloads/varno-windows-setup.exe", TestHttpServer::Response::hang());
     InstallerDownload slow({DesktopUpdateService::maxInstallerBytes, DesktopUpdateService::minInstallerBytes,
-                            std::chrono::milliseconds(300)},
+                            std::chrono::milliseconds(300), DesktopUpdateService::downloadIdleTimeout},
                            [](const QUrl&) { return true; });
     const auto file = await(slow.fetch(QUrl(installerUrl()), QStringLiteral("varno-windows-setup.exe")),
                             std::chrono::seconds(5));
