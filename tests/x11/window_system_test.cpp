@@ -232,7 +232,8 @@ TEST_F(WindowSystemTest, MaximisedThenFullScreenAtQuitReopensMaximised) {
     EXPECT_TRUE(waitUntil([&] { return !again.frame->isFullScreen() && again.geometry() == screen; }))
         << int(again.window.windowState()) << " " << again.geometry().x() << "," << again.geometry().y() << " "
         << again.geometry().width() << "x" << again.geometry().height();
-    EXPECT_TRUE(again.window.isMaximized());
+    // The window manager may report the state a moment after the geometry.
+    EXPECT_TRUE(waitUntil([&] { return again.window.isMaximized(); }));
 }
 
 TEST_F(WindowSystemTest, RestoredPlacesAreMovedOntoTheScreenOrMaximisedOnThePrimaryOne) {
