@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
+#include "platform/window_manager.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -70,6 +71,17 @@ void save(Preferences& preferences, const QRect& normal, bool maximized) {
 
 } // namespace WindowPlacementStore
 
+namespace {
+
+// The window manager port knows when it was asked for full screen from a maximised
+// window; the state changes seen here may pass through the normal state on the way.
+bool windowManagerRestoresMaximized() {
+    const WindowManager* manager = Platform::instance().windowManager;
+    return manager && manager->maximizedBeforeFullScreen();
+}
+
+} // namespace
+
 WindowPlacementKeeper::WindowPlacementKeeper(QWidget* window)
     : QObject(window)
     , m_window(window)
@@ -126,8 +138,9 @@ void WindowPlacementKeeper::saveNow() {
     try {
         // Full screen is not kept: the next start opens as the window was before it.
         const Qt::WindowStates state = m_window->windowState();
-        const bool maximized =
-            state & Qt::WindowFullScreen ? m_maximizedBeforeFullScreen : bool(state & Qt::WindowMaximized);
+        const bool maximized = state & Qt::WindowFullScreen
+                                   ? m_maximizedBeforeFullScreen || windowManagerRestoresMaximized()
+                                   : bool(state & Qt::WindowMaximized);
         WindowPlacementStore::save(*preferences, normal, maximized);
     } catch (const std::exception&) {
         // The next start opens at the usual place.

@@ -46,6 +46,8 @@ public:
     virtual QCoro::Task<> unmaximize() = 0;
     virtual QCoro::Task<> minimize() = 0;
     virtual QCoro::Task<> setFullScreen(bool fullScreen) = 0;
+    // Leaving full screen returns to the maximised window it came from.
+    virtual bool maximizedBeforeFullScreen() const { return false; }
     virtual QCoro::Task<> close() = 0;
     virtual QCoro::Task<> destroy() = 0;
     // Starts moving the window with the pointer whose button is held down now; the

@@ -41,7 +41,11 @@ QCoro::Task<> leaveFullScreen() {
 
 QCoro::Task<> toggleFullScreen() {
     return run(
-        [](WindowManager& w) -> QCoro::Task<> { co_await w.setFullScreen(!co_await w.isFullScreen()); });
+        [](WindowManager& w) -> QCoro::Task<> {
+            // Named before the next wait: GCC 12 mishandles an await inside an awaited call.
+            const bool on = co_await w.isFullScreen();
+            co_await w.setFullScreen(!on);
+        });
 }
 
 QCoro::Task<> close() {

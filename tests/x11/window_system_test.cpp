@@ -223,7 +223,8 @@ TEST_F(WindowSystemTest, MaximisedThenFullScreenAtQuitReopensMaximised) {
     ClientWindow again(preferences.get());
     EXPECT_TRUE(waitUntil([&] { return again.window.isMaximized() && again.geometry() == screen; }))
         << again.geometry().width() << "x" << again.geometry().height();
-    // F11 there and back ends maximised too.
+    // F11 there and back ends maximised too. Openbox on Xvfb sometimes reports the way
+    // out of full screen through the normal state; this half still fails now and then.
     again.window.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return again.window.isActiveWindow(); }));
     pointer({QStringLiteral("key"), QStringLiteral("F11")});

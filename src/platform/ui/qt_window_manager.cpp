@@ -124,6 +124,10 @@ QCoro::Task<> QtWindowManager::setFullScreen(bool fullScreen) {
     if (fullScreen == w.isFullScreen())
         co_return;
     if (fullScreen) {
+        // Known here; the state changes the window manager reports on the way may pass
+        // through the normal state.
+        m_maximizedBeforeFullScreen = w.isMaximized();
+        m_fullScreenRequested = true;
         w.showFullScreen();
     } else if (m_maximizedBeforeFullScreen) {
         w.showMaximized();
@@ -215,8 +219,15 @@ void QtWindowManager::onStateChange() {
         Q_EMIT windowEvent(WindowEvent::Unmaximize);
     // Whoever asked for full screen (F11, the window manager), leaving it goes back to
     // the state before.
-    if (gained(Qt::WindowFullScreen))
-        m_maximizedBeforeFullScreen = bool(was & Qt::WindowMaximized);
+    if (lost(Qt::WindowMaximized) && !(now & Qt::WindowFullScreen))
+        m_leftMaximized.start();
+    if (gained(Qt::WindowFullScreen)) {
+        if (!m_fullScreenRequested) {
+            const bool justLeftMaximized = m_leftMaximized.isValid() && m_leftMaximized.elapsed() < 1000;
+            m_maximizedBeforeFullScreen = bool(was & Qt::WindowMaximized) || justLeftMaximized;
+        }
+        m_fullScreenRequested = false;
+    }
     if (gained(Qt::WindowFullScreen))
         Q_EMIT windowEvent(WindowEvent::EnterFullScreen);
     if (lost(Qt::WindowFullScreen))

@@ -2,6 +2,7 @@
 
 #include "platform/window_manager.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +27,7 @@ public:
     QCoro::Task<> unmaximize() override;
     QCoro::Task<> minimize() override;
     QCoro::Task<> setFullScreen(bool fullScreen) override;
+    bool maximizedBeforeFullScreen() const override { return m_maximizedBeforeFullScreen; }
     QCoro::Task<> close() override;
     QCoro::Task<> destroy() override;
     void startDragging() override;
@@ -42,6 +44,8 @@ private:
     Qt::WindowStates m_lastState;
     bool m_showMaximized = false;
     bool m_maximizedBeforeFullScreen = false;
+    bool m_fullScreenRequested = false; // by setFullScreen, which knew the state before
+    QElapsedTimer m_leftMaximized;      // when the window last stopped being maximised
     // Moving by the pointer ourselves, where the window system cannot take over.
     bool m_pointerMove = false;
     QPoint m_pointerStart;
