@@ -138,9 +138,9 @@ void WindowPlacementKeeper::saveNow() {
     try {
         // Full screen is not kept: the next start opens as the window was before it.
         const Qt::WindowStates state = m_window->windowState();
-        const bool maximized = state & Qt::WindowFullScreen
-                                   ? m_maximizedBeforeFullScreen || windowManagerRestoresMaximized()
-                                   : bool(state & Qt::WindowMaximized);
+        const bool maximized =
+            (state & Qt::WindowMaximized) ||
+            ((state & Qt::WindowFullScreen) && (m_maximizedBeforeFullScreen || windowManagerRestoresMaximized()));
         WindowPlacementStore::save(*preferences, normal, maximized);
     } catch (const std::exception&) {
         // The next start opens at the usual place.

@@ -197,6 +197,19 @@ TEST(WindowPlacementTest, FullScreenKeepsAndReturnsToTheStateBeforeIt) {
     await(manager.maximize());
     ASSERT_TRUE(waitUntil([&] { return window.isMaximized(); }));
 
+    // F11 there and back asks the window system for full screen alone: the maximised
+    // state stays underneath, so no state on the way is a normal window.
+    QList<Qt::WindowStates> seen;
+    QObject::connect(&manager, &WindowManager::windowEvent, &manager, [&] { seen << window.windowState(); });
+    await(manager.setFullScreen(true));
+    ASSERT_TRUE(window.isFullScreen());
+    EXPECT_FALSE(await(manager.isMaximized())); // the frame draws full screen, not maximised
+    await(manager.setFullScreen(false));
+    EXPECT_TRUE(window.isMaximized() && !window.isFullScreen());
+    ASSERT_FALSE(seen.isEmpty());
+    for (const Qt::WindowStates state : seen)
+        EXPECT_TRUE(state & Qt::WindowMaximized) << int(state);
+
     // Maximise, F11, quit: the next start opens maximised.
     await(manager.setFullScreen(true));
     ASSERT_TRUE(window.isFullScreen());

@@ -223,8 +223,7 @@ TEST_F(WindowSystemTest, MaximisedThenFullScreenAtQuitReopensMaximised) {
     ClientWindow again(preferences.get());
     EXPECT_TRUE(waitUntil([&] { return again.window.isMaximized() && again.geometry() == screen; }))
         << again.geometry().width() << "x" << again.geometry().height();
-    // F11 there and back ends maximised too. Openbox on Xvfb sometimes reports the way
-    // out of full screen through the normal state; this half still fails now and then.
+    // F11 there and back ends maximised too, without a normal window on the way.
     again.window.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return again.window.isActiveWindow(); }));
     pointer({QStringLiteral("key"), QStringLiteral("F11")});

@@ -95,7 +95,10 @@ QCoro::Task<> QtWindowManager::focus() {
 }
 
 QCoro::Task<bool> QtWindowManager::isMaximized() {
-    co_return window().isMaximized();
+    // A full-screen window keeps its maximised state underneath; it is not maximised
+    // to the frame until it leaves full screen.
+    const QWidget& w = window();
+    co_return w.isMaximized() && !w.isFullScreen();
 }
 
 QCoro::Task<bool> QtWindowManager::isFullScreen() {
@@ -123,13 +126,20 @@ QCoro::Task<> QtWindowManager::setFullScreen(bool fullScreen) {
     QWidget& w = window();
     if (fullScreen == w.isFullScreen())
         co_return;
+    const Qt::WindowStates state = w.windowState() & ~Qt::WindowMinimized;
     if (fullScreen) {
-        // Known here; the state changes the window manager reports on the way may pass
-        // through the normal state.
-        m_maximizedBeforeFullScreen = w.isMaximized();
+        // Full screen goes on top of the maximised state rather than replacing it: the
+        // window manager is asked only to add full screen, and on the way back only to
+        // take it off, so it never passes through the normal state in between.
+        m_maximizedBeforeFullScreen = bool(state & Qt::WindowMaximized);
         m_fullScreenRequested = true;
-        w.showFullScreen();
+        w.setWindowState(state | Qt::WindowFullScreen);
+        w.setVisible(true);
+        w.activateWindow();
+    } else if (state & Qt::WindowMaximized) {
+        w.setWindowState(state & ~Qt::WindowFullScreen);
     } else if (m_maximizedBeforeFullScreen) {
+        // The window manager dropped the maximised state on its way into full screen.
         w.showMaximized();
     } else {
         w.showNormal();
