@@ -11,7 +11,6 @@
 #include "platform/platform.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "services/desktop_browser_launcher.h"
 #include "services/desktop_chrome_theme.h"
 #include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
@@ -21,7 +20,6 @@
 #include "webapp/page_permissions.h"
 #include "webapp/web_session.h"
 #include "widgets/varno_desktop_frame.h"
-#include "widgets/varno_title_bar_menu.h"
 
 #include <exception>
 
@@ -126,9 +124,6 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
         if (DesktopDeepLink::hasOnLink())
             DesktopDeepLink::poll();
     });
-    // The menu's pages open in the user's browser, the system's opener as the fallback.
-    VarnoTitleBarMenuButton::setBrowserOpener(
-        [](QUrl url) { return DesktopBrowserLauncher::openAuthUrl(url); });
     client->root->start();
 }
 

@@ -17,7 +17,6 @@
 #include "widgets/varno_brand_loader.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
-#include "widgets/varno_title_bar_menu.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -198,9 +197,6 @@ void HomeScreen::_start() {
                                        [web] {
                                            return signOutIn(web);
                                        }});
-    // The title-bar menu's reload and sign-out are the application's commands.
-    TitleBarMenuHooks::setReload(this, []() -> QCoro::Task<> { co_await AppCommands::instance().reload(); });
-    TitleBarMenuHooks::setLogout(this, []() -> QCoro::Task<> { co_await AppCommands::instance().signOut(); });
     _checkConnectivity();
     const AuthService& session = app().session();
     m_waitingForSession = !session.isAuthenticated() && session.restorePending();
@@ -243,7 +239,6 @@ void HomeScreen::_teardown() {
     m_started = false;
     AppCommands::instance().releaseWebApp(this);
     DesktopDeepLink::clearOnLink(this);
-    TitleBarMenuHooks::clear(this);
     disconnect(m_lifecycle);
     disconnect(m_connectivity);
 }

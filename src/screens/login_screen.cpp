@@ -4,14 +4,13 @@
 #include "core/ignored.h"
 #include "core/logging.h"
 #include "i18n/login_i18n.h"
-#include "platform/platform.h"
-#include "platform/url_launcher.h"
 #include "screens/browser_sign_in_flow.h"
 #include "screens/browser_wait_panel.h"
 #include "screens/forgot_password_dialog.h"
 #include "screens/language_switcher.h"
 #include "screens/saved_session_card.h"
 #include "services/api_service.h"
+#include "services/app_commands.h"
 #include "services/auth_service.h"
 #include "services/desktop_locale_service.h"
 #include "widgets/varno_brand_loader.h"
@@ -531,15 +530,8 @@ QCoro::Task<> LoginScreen::_showForgotPassword() {
 }
 
 QCoro::Task<> LoginScreen::_openLegal(QUrl url) {
-    UrlLauncher* launcher = Platform::instance().urlLauncher;
-    if (!launcher || !launcher->canOpen(url))
-        co_return;
     // Nothing to tell the user when it fails: the page simply did not open.
-    co_await ignoreFailure(
-        [](UrlLauncher* to, QUrl page) -> QCoro::Task<> {
-            co_await to->open(page);
-        }(launcher, url),
-        lcApp, "opening a legal page");
+    co_await AppCommands::instance().openInBrowser(std::move(url));
 }
 
 QCoro::Task<> LoginScreen::_setLanguage(QString code) {

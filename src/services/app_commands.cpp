@@ -50,7 +50,7 @@ void AppCommands::quit() {
 
 QCoro::Task<bool> AppCommands::openInBrowser(QUrl url) {
     UrlLauncher* launcher = Platform::instance().urlLauncher;
-    if (!launcher || !url.isValid())
+    if (!launcher || !url.isValid() || !launcher->canOpen(url))
         co_return false;
     try {
         co_return co_await launcher->open(url);

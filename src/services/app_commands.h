@@ -39,7 +39,8 @@ public:
     QCoro::Task<> signOut();
     void showWindow();
     void quit();
-    // Hands `url` to the user's browser; false when it could not be opened.
+    // Hands `url` to the user's browser when the system's launcher can open it; false
+    // when it could not be opened (the failure is logged, nothing is shown).
     QCoro::Task<bool> openInBrowser(QUrl url);
 
     // Answers "openSettings" on "varno/desktop_menu" from here.

@@ -1,14 +1,10 @@
 #include "webapp/navigation_policy.h"
 
 #include "core/event_budget.h"
-#include "core/ignored.h"
 #include "core/logging.h"
-#include "platform/platform.h"
-#include "platform/url_launcher.h"
+#include "services/app_commands.h"
 
 #include <QStringList>
-
-#include <exception>
 
 namespace {
 
@@ -164,8 +160,7 @@ NavigationDecision decideNavigation(const QString& url, const std::function<void
 
 QCoro::Task<> openExternalUrl(QString url) {
     const QUrl uri = parse(url);
-    UrlLauncher* launcher = Platform::instance().urlLauncher;
-    if (!uri.isValid() || !launcher || !launcher->canOpen(uri))
+    if (!uri.isValid())
         co_return;
     // However a page asks (links, new windows, scripts), the browser opens at most once a
     // second for it.
@@ -175,9 +170,5 @@ QCoro::Task<> openExternalUrl(QString url) {
         co_return;
     }
     // Nothing to show when it fails: the navigation stays refused either way.
-    co_await ignoreFailure(
-        [](UrlLauncher* to, QUrl target) -> QCoro::Task<> {
-            co_await to->open(target);
-        }(launcher, uri),
-        lcWeb, "opening a link in the browser");
+    co_await AppCommands::instance().openInBrowser(uri);
 }

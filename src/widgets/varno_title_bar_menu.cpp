@@ -3,8 +3,8 @@
 #include "core/config.h"
 #include "i18n/login_i18n.h"
 #include "platform/method_channel.h"
-#include "platform/platform.h"
-#include "platform/url_launcher.h"
+#include "services/app_commands.h"
+#include "services/desktop_browser_launcher.h"
 #include "services/desktop_locale_service.h"
 #include "widgets/delayed_tooltip.h"
 #include "widgets/language_following_label.h"
@@ -17,80 +17,6 @@
 #include <QVariantAnimation>
 
 #include <exception>
-
-namespace {
-
-struct Hook {
-    QPointer<QObject> owner;
-    TitleBarMenuHooks::Action action;
-    bool filled() const { return owner && action; }
-};
-
-Hook& reloadHook() {
-    static Hook hook;
-    return hook;
-}
-
-Hook& logoutHook() {
-    static Hook hook;
-    return hook;
-}
-
-void fill(Hook& hook, QObject* owner, TitleBarMenuHooks::Action action) {
-    hook.owner = owner;
-    hook.action = owner ? std::move(action) : TitleBarMenuHooks::Action();
-}
-
-QCoro::Task<> run(Hook& slot) {
-    if (!slot.filled())
-        co_return;
-    const TitleBarMenuHooks::Action action = slot.action; // the hook may change while it runs
-    co_await action();
-}
-
-VarnoTitleBarMenuButton::BrowserOpener& browserOpener() {
-    static VarnoTitleBarMenuButton::BrowserOpener opener;
-    return opener;
-}
-
-QCoro::Task<bool> openWithUrlLauncher(QUrl url) {
-    UrlLauncher* launcher = Platform::instance().urlLauncher;
-    if (!launcher)
-        co_return false;
-    co_return co_await launcher->open(url);
-}
-
-} // namespace
-
-void TitleBarMenuHooks::setReload(QObject* owner, Action action) {
-    fill(reloadHook(), owner, std::move(action));
-}
-
-void TitleBarMenuHooks::setLogout(QObject* owner, Action action) {
-    fill(logoutHook(), owner, std::move(action));
-}
-
-void TitleBarMenuHooks::clear(QObject* owner) {
-    for (Hook* hook : {&reloadHook(), &logoutHook()})
-        if (hook->owner == owner)
-            *hook = Hook();
-}
-
-bool TitleBarMenuHooks::hasReload() {
-    return reloadHook().filled();
-}
-
-bool TitleBarMenuHooks::hasLogout() {
-    return logoutHook().filled();
-}
-
-QCoro::Task<> TitleBarMenuHooks::runReload() {
-    return run(reloadHook());
-}
-
-QCoro::Task<> TitleBarMenuHooks::runLogout() {
-    return run(logoutHook());
-}
 
 void _MenuStrokePainter::paint(QPainter& painter, QSizeF size) const {
     const qreal w = size.width(), h = size.height();
@@ -272,9 +198,9 @@ QCoro::Task<> VarnoTitleBarMenuButton::_runAction(QString id) {
     if (id == QStringLiteral("close"))
         co_await WindowActions::close();
     else if (id == QStringLiteral("logout"))
-        co_await TitleBarMenuHooks::runLogout();
+        co_await AppCommands::instance().signOut();
     else if (id == QStringLiteral("reload"))
-        co_await TitleBarMenuHooks::runReload();
+        co_await AppCommands::instance().reload();
     else if (id == QStringLiteral("about"))
         co_await _openUrl(Config::serviceUrl(QStringLiteral("/about")).toString());
     else if (id == QStringLiteral("help"))
@@ -287,14 +213,7 @@ QCoro::Task<> VarnoTitleBarMenuButton::_openUrl(QString url) {
     const QUrl address(url, QUrl::StrictMode);
     if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty())
         co_return;
-    const BrowserOpener open = browserOpener() ? browserOpener() : BrowserOpener(openWithUrlLauncher);
-    try {
-        co_await open(address);
-    } catch (const std::exception&) {
-        // Nothing opened; the menu shows no message.
-    }
-}
-
-void VarnoTitleBarMenuButton::setBrowserOpener(BrowserOpener opener) {
-    browserOpener() = std::move(opener);
+    // The service's pages open as the sign-in address does: the system's launcher, then
+    // the platform's opener program. Nothing to show when neither works.
+    co_await DesktopBrowserLauncher::openAuthUrl(address);
 }

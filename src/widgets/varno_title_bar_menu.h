@@ -16,28 +16,6 @@
 class DelayedToolTip;
 class QVariantAnimation;
 
-// The two process-wide title-bar hooks: reload and sign-out. The home screen fills them
-// while it is shown and empties them when it ends; the title-bar menu runs them. Each
-// hook belongs to the object that set it, so a screen that ends only empties the hooks
-// it still holds, and a hook never outlives its owner.
-class TitleBarMenuHooks {
-public:
-    using Action = std::function<QCoro::Task<>()>;
-
-    TitleBarMenuHooks() = delete;
-
-    static void setReload(QObject* owner, Action action);
-    static void setLogout(QObject* owner, Action action);
-    // Empties the hooks `owner` still holds; hooks another owner took over stay.
-    static void clear(QObject* owner);
-
-    static bool hasReload();
-    static bool hasLogout();
-    // Runs a filled hook and waits for it; an empty hook does nothing.
-    static QCoro::Task<> runReload();
-    static QCoro::Task<> runLogout();
-};
-
 // The menu glyph: three short strokes in one colour.
 class _MenuStrokePainter {
 public:
@@ -84,7 +62,6 @@ class VarnoTitleBarMenuButton : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* channel = "varno/title_bar_menu";
-    using BrowserOpener = std::function<QCoro::Task<bool>(QUrl)>;
 
     VarnoTitleBarMenuButton(bool dark, QColor foreground, bool showLogout, QWidget* parent = nullptr);
 
@@ -97,9 +74,6 @@ public:
     static QString _t(const QString& key, const QString& name = QString());
     // The "show" argument, with the button's rectangle in window coordinates.
     OrderedArguments _menuArguments(QRectF anchor) const;
-
-    // How the service's pages reach the system browser (the URL launcher by default).
-    static void setBrowserOpener(BrowserOpener opener);
 
     _HoverIconButton* button() const { return m_button; }
     DelayedToolTip* toolTip() const { return m_toolTip; }

@@ -1,6 +1,7 @@
 #include "i18n/login_i18n.h"
 #include "platform/method_channel.h"
 #include "platform/ordered_arguments.h"
+#include "services/app_commands.h"
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
 #include "services/desktop_locale_service.h"
@@ -326,16 +327,17 @@ TEST_F(FrameTest, MenuIsAskedForWithItsArgumentsInOrderAndTheButtonsRectangle) {
 
 TEST_F(FrameTest, MenuChoicesAreCarriedOut) {
     RecordedMenu host;
-    QObject home; // the screen that fills the hooks
+    QObject home; // the screen that shows the web application
     QStringList ran;
-    TitleBarMenuHooks::setReload(&home, [&ran]() -> QCoro::Task<> {
-        ran << QStringLiteral("reload");
-        co_return;
-    });
-    TitleBarMenuHooks::setLogout(&home, [&ran]() -> QCoro::Task<> {
-        ran << QStringLiteral("logout");
-        co_return;
-    });
+    AppCommands::instance().setWebApp(&home, {{},
+                                              [&ran]() -> QCoro::Task<> {
+                                                  ran << QStringLiteral("reload");
+                                                  co_return;
+                                              },
+                                              [&ran]() -> QCoro::Task<> {
+                                                  ran << QStringLiteral("logout");
+                                                  co_return;
+                                              }});
     VarnoTitleBarMenuButton* menu = bar()->menuButton();
     const QString originText = service.origin();
     struct Case {
@@ -373,10 +375,10 @@ TEST_F(FrameTest, MenuChoicesAreCarriedOut) {
         EXPECT_EQ(windowSystem.actions(), c.window) << name;
         EXPECT_EQ(opened, c.opened) << name;
     }
-    TitleBarMenuHooks::clear(&home);
+    AppCommands::instance().releaseWebApp(&home);
 }
 
-TEST_F(FrameTest, MenuDoesNothingWhenTheHostFailsOrTheHooksAreEmpty) {
+TEST_F(FrameTest, MenuDoesNothingWhenTheHostFailsOrNoScreenShowsTheWebApp) {
     RecordedMenu host;
     host.fail = true;
     host.answer = QStringLiteral("help");
@@ -385,8 +387,8 @@ TEST_F(FrameTest, MenuDoesNothingWhenTheHostFailsOrTheHooksAreEmpty) {
     spin();
     EXPECT_TRUE(platform.urlLauncher.opened.isEmpty());
 
-    // On the login screen nobody has filled the hooks.
-    ASSERT_FALSE(TitleBarMenuHooks::hasReload());
+    // On the login screen nobody takes the web application's commands.
+    ASSERT_FALSE(AppCommands::instance().hasWebApp());
     await(bar()->menuButton()->_runAction(QStringLiteral("reload")));
     await(bar()->menuButton()->_runAction(QStringLiteral("logout")));
 
@@ -408,7 +410,9 @@ TEST_F(FrameTest, MenuIsNotAskedForBeforeTheButtonIsLaidOut) {
     EXPECT_TRUE(host.arguments.isEmpty());
 }
 
-TEST(TitleBarMenuHooksTest, AScreenOnlyEmptiesTheHooksItStillHolds) {
+// The title-bar menu, the tray and the desktop menu reach the screen that shows the web
+// application through the application's commands.
+TEST(AppCommandsTest, TheNewestScreenHoldsTheWebApplicationsCommandsUntilItEnds) {
     int first = 0, second = 0;
     auto counter = [](int* n) {
         return [n]() -> QCoro::Task<> {
@@ -416,27 +420,25 @@ TEST(TitleBarMenuHooksTest, AScreenOnlyEmptiesTheHooksItStillHolds) {
             co_return;
         };
     };
+    AppCommands& commands = AppCommands::instance();
     QObject older, newer;
-    TitleBarMenuHooks::setReload(&older, counter(&first));
-    TitleBarMenuHooks::setLogout(&older, counter(&first));
-    TitleBarMenuHooks::setReload(&newer, counter(&second)); // a second home screen takes over
-    TitleBarMenuHooks::clear(&older);
-    EXPECT_TRUE(TitleBarMenuHooks::hasReload());
-    EXPECT_FALSE(TitleBarMenuHooks::hasLogout());
-    await(TitleBarMenuHooks::runReload());
-    await(TitleBarMenuHooks::runLogout());
+    commands.setWebApp(&older, {{}, counter(&first), counter(&first)});
+    commands.setWebApp(&newer, {{}, counter(&second), {}}); // a second home screen takes over
+    commands.releaseWebApp(&older);                          // the older one ending leaves it be
+    EXPECT_TRUE(commands.hasWebApp());
+    await(commands.reload());
+    await(commands.signOut()); // the newer screen has no sign-out: nothing runs
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
 
     {
         QObject gone;
-        TitleBarMenuHooks::setLogout(&gone, counter(&first));
-    } // a hook never outlives its owner
-    EXPECT_FALSE(TitleBarMenuHooks::hasLogout());
-    await(TitleBarMenuHooks::runLogout());
+        commands.setWebApp(&gone, {{}, counter(&first), counter(&first)});
+    } // commands never outlive the screen that gave them
+    EXPECT_FALSE(commands.hasWebApp());
+    await(commands.reload());
+    await(commands.signOut());
     EXPECT_EQ(first, 0);
-    TitleBarMenuHooks::clear(&newer);
-    EXPECT_FALSE(TitleBarMenuHooks::hasReload());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "host/title_bar_menu_host.h"
 #include "platform/platform.h"
+#include "services/app_commands.h"
 #include "services/desktop_locale_service.h"
 #include "support/await.h"
 #include "support/fake_window_manager.h"
@@ -47,14 +48,15 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through tests/x11/on-desktop";
         await(DesktopLocaleService::setLanguage(QStringLiteral("en")));
         Platform::instance().windowManager = &windows;
-        TitleBarMenuHooks::setReload(&window, [this]() -> QCoro::Task<> {
-            ++reloads;
-            co_return;
-        });
-        TitleBarMenuHooks::setLogout(&window, [this]() -> QCoro::Task<> {
-            ++signOuts;
-            co_return;
-        });
+        AppCommands::instance().setWebApp(&window, {{},
+                                                     [this]() -> QCoro::Task<> {
+                                                         ++reloads;
+                                                         co_return;
+                                                     },
+                                                     [this]() -> QCoro::Task<> {
+                                                         ++signOuts;
+                                                         co_return;
+                                                     }});
         host.install();
         button = new VarnoTitleBarMenuButton(false, Qt::black, true, &window);
         button->move(12, 8);
@@ -65,7 +67,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
     }
     void TearDown() override {
-        TitleBarMenuHooks::clear(&window);
+        AppCommands::instance().releaseWebApp(&window);
         Platform::instance().windowManager = nullptr;
     }
 
