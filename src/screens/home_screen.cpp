@@ -137,6 +137,16 @@ HomeScreen::HomeScreen(Navigator& app, QWidget* parent)
     QMetaObject::invokeMethod(this, &HomeScreen::_start, Qt::QueuedConnection);
 }
 
+HomeScreen::HomeScreen(Navigator& app, Still still, QWidget* parent)
+    : HomeScreen(app, parent) {
+    m_still = true;
+    _loading = still == Still::Loading;
+    _loadFailed = still == Still::LoadFailed;
+    _offline = still == Still::OfflineBanner || still == Still::OfflineList;
+    m_stillReady = still == Still::OfflineBanner;
+    _repaint();
+}
+
 HomeScreen::~HomeScreen() {
     _teardown();
 }
@@ -184,7 +194,7 @@ void HomeScreen::buildLayers() {
 }
 
 void HomeScreen::_start() {
-    if (m_started || !mounted())
+    if (m_started || m_still || !mounted())
         return;
     m_started = true;
     m_lifecycle =
@@ -353,14 +363,6 @@ void HomeScreen::_goNativeLogin() {
 
 bool HomeScreen::appReady() const {
     return m_stillReady || m_webApp->appReady();
-}
-
-void HomeScreen::showStill(Still state) {
-    _loading = state == Still::Loading;
-    _loadFailed = state == Still::LoadFailed;
-    _offline = state == Still::OfflineBanner || state == Still::OfflineList;
-    m_stillReady = state == Still::OfflineBanner;
-    _repaint();
 }
 
 QString HomeScreen::_loadingMessage() const {

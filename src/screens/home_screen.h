@@ -22,6 +22,9 @@ class HomeScreen : public VarnoScreen {
     Q_OBJECT
 public:
     explicit HomeScreen(Navigator& app, QWidget* parent = nullptr);
+    // A still picture of one state, for the screenshot tool: the screen starts nothing.
+    enum class Still { Loading, LoadFailed, OfflineBanner, OfflineList };
+    HomeScreen(Navigator& app, Still still, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
     static constexpr auto startWatchdogDelay = std::chrono::seconds(16);
@@ -53,10 +56,6 @@ public:
     QString loadingText() const;
     QTimer* startWatchdog() const { return m_watchdog; }
 
-    // A still picture of one state, for the screenshot tool: nothing is started.
-    enum class Still { Loading, LoadFailed, OfflineBanner, OfflineList };
-    void showStill(Still state);
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -85,6 +84,7 @@ private:
     bool _loading = true;
     bool _offline = false;
     bool _loadFailed = false;
+    bool m_still = false;
     bool m_stillReady = false;
     bool m_waitingForSession = false;
 

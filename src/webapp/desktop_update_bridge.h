@@ -22,7 +22,7 @@ public:
     DesktopUpdateBridge(WebViewController* view, std::function<bool()> shown, QObject* parent = nullptr);
 
     // One update run at a time; it stays set once an installer has been started.
-    bool _updateRunning = false;
+    bool updateRunning() const { return _updateRunning; }
 
     QCoro::Task<> _syncDesktopUpdateToWeb();
     QCoro::Task<> _runDesktopUpdate();
@@ -39,4 +39,5 @@ private:
 
     QPointer<WebViewController> m_view;
     std::function<bool()> m_shown;
+    bool _updateRunning = false;
 };

@@ -10,7 +10,6 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -33,17 +32,12 @@ _WinCaptionButton::_WinCaptionButton(QString tooltipKey, std::function<void()> a
     , m_dark(dark)
     , m_foreground(foreground)
     , m_kind(kind)
-    , m_fade(new QVariantAnimation(this))
+    , m_hover(new HoverFade(this, hoverFade))
     , m_toolTip(new DelayedToolTip(this, [this] { return tooltipText(); })) {
     setFixedSize(boxSize.width() + leftMargin, boxSize.height());
     // In the frame's Tab order; a click leaves the keyboard where it was.
     setFocusPolicy(Qt::TabFocus);
     followLanguageInAccessibleName(this, [this] { return tooltipText(); });
-    m_fade->setDuration(int(hoverFade.count()));
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_hover = value.toReal();
-        update();
-    });
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();
@@ -72,14 +66,14 @@ QString _WinCaptionButton::tooltipText() const {
 
 QColor _WinCaptionButton::backgroundColor() const {
     const VarnoTheme::ChromeColors colors = VarnoTheme::chromeColors(m_dark);
-    return faded(m_isClose ? colors.closeHover : colors.hover, m_hover);
+    return faded(m_isClose ? colors.closeHover : colors.hover, m_hover->level());
 }
 
 void _WinCaptionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(QPointF(leftMargin, 0), QSizeF(boxSize));
-    if (m_hover > 0) {
+    if (m_hover->level() > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(backgroundColor());
         painter.drawRoundedRect(box, radius, radius);
@@ -94,24 +88,13 @@ void _WinCaptionButton::paintEvent(QPaintEvent*) {
     _CaptionIconPainter(m_kind, m_foreground).paint(painter, glyph);
 }
 
-void _WinCaptionButton::setHovered(bool hovered) {
-    if (hovered == _hovered)
-        return;
-    _hovered = hovered;
-    m_fade->stop();
-    m_fade->setStartValue(m_hover);
-    m_fade->setEndValue(hovered ? 1.0 : 0.0);
-    m_fade->start();
-    update();
-}
-
 void _WinCaptionButton::enterEvent(QEnterEvent* event) {
-    setHovered(true);
+    m_hover->setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void _WinCaptionButton::leaveEvent(QEvent* event) {
-    setHovered(false);
+    m_hover->setHovered(false);
     QAbstractButton::leaveEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/caption_icon_painter.h"
+#include "widgets/hover_fade.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -26,12 +27,12 @@ public:
     void setAppearance(bool dark, QColor foreground);
     void setKind(_CaptionKind kind, QString tooltipKey);
 
-    bool _hovered = false;
+    bool hovered() const { return m_hover->hovered(); }
     _CaptionKind kind() const { return m_kind; }
     // The tooltip in the current language, looked up when asked.
     QString tooltipText() const;
     DelayedToolTip* toolTip() const { return m_toolTip; }
-    QVariantAnimation* hoverAnimation() const { return m_fade; }
+    QVariantAnimation* hoverAnimation() const { return m_hover->animation(); }
     QColor backgroundColor() const;
 
 protected:
@@ -40,15 +41,12 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void setHovered(bool hovered);
-
     QString m_tooltipKey;
     bool m_isClose;
     bool m_dark;
     QColor m_foreground;
     _CaptionKind m_kind;
-    qreal m_hover = 0; // 0 transparent .. 1 the full hover colour
-    QVariantAnimation* m_fade;
+    HoverFade* m_hover;
     DelayedToolTip* m_toolTip;
 };
 

@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPen>
-#include <QVariantAnimation>
 
 #include <exception>
 
@@ -34,18 +33,13 @@ _HoverIconButton::_HoverIconButton(QColor hoverColor, std::function<void()> acti
     : QAbstractButton(parent)
     , m_hoverColor(hoverColor)
     , m_content(std::move(content))
-    , m_fade(new QVariantAnimation(this)) {
+    , m_hover(new HoverFade(this, hoverFade)) {
     setFixedSize(30, 30);
     // In the frame's Tab order; a click leaves the keyboard where it was.
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     // Looked up when asked, so it follows the language.
     followLanguageInAccessibleName(this, std::move(accessibilityLabel));
-    m_fade->setDuration(int(hoverFade.count()));
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_hover = value.toReal();
-        update();
-    });
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();
@@ -67,9 +61,9 @@ void _HoverIconButton::setContent(std::function<void(QPainter&, QSizeF)> content
 void _HoverIconButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hover > 0) {
+    if (m_hover->level() > 0) {
         QColor background = m_hoverColor;
-        background.setAlphaF(float(background.alphaF() * m_hover));
+        background.setAlphaF(float(background.alphaF() * m_hover->level()));
         painter.setPen(Qt::NoPen);
         painter.setBrush(background);
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
@@ -83,23 +77,13 @@ void _HoverIconButton::paintEvent(QPaintEvent*) {
         m_content(painter, QSizeF(size()));
 }
 
-void _HoverIconButton::setHovered(bool hovered) {
-    if (hovered == _hovered)
-        return;
-    _hovered = hovered;
-    m_fade->stop();
-    m_fade->setStartValue(m_hover);
-    m_fade->setEndValue(hovered ? 1.0 : 0.0);
-    m_fade->start();
-}
-
 void _HoverIconButton::enterEvent(QEnterEvent* event) {
-    setHovered(true);
+    m_hover->setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void _HoverIconButton::leaveEvent(QEvent* event) {
-    setHovered(false);
+    m_hover->setHovered(false);
     QAbstractButton::leaveEvent(event);
 }
 

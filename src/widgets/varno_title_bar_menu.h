@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ordered_arguments.h"
+#include "widgets/hover_fade.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -14,7 +15,6 @@
 #include <functional>
 
 class DelayedToolTip;
-class QVariantAnimation;
 
 // The menu glyph: three short strokes in one colour.
 class _MenuStrokePainter {
@@ -40,7 +40,7 @@ public:
     void setHoverColor(QColor color);
     void setContent(std::function<void(QPainter&, QSizeF)> content);
 
-    bool _hovered = false;
+    bool hovered() const { return m_hover->hovered(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,12 +48,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void setHovered(bool hovered);
-
     QColor m_hoverColor;
     std::function<void(QPainter&, QSizeF)> m_content;
-    qreal m_hover = 0;
-    QVariantAnimation* m_fade;
+    HoverFade* m_hover;
 };
 
 // The title bar's menu button: asks the native host for the title-bar menu under the

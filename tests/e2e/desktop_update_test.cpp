@@ -164,7 +164,7 @@ TEST_F(DesktopUpdateE2eTest, NewerVersionShowsTheButtonWhoseClickStartsTheInstal
     EXPECT_EQ(m_runner->starts[0].sizeAtStart, 4096);
 
     // Once started, the button stays busy and a second request is ignored.
-    EXPECT_TRUE(m_bridge->_updateRunning);
+    EXPECT_TRUE(m_bridge->updateRunning());
     EXPECT_TRUE(label().startsWith(QStringLiteral("Updating\u2026")));
     EXPECT_FALSE(buttonEnabled());
     js(QStringLiteral("VarnoShell.postMessage('desktop-update')"));
@@ -191,7 +191,7 @@ TEST_P(FailedDesktopUpdateTest, TurnsTheButtonIntoTryAgain) {
         ASSERT_TRUE(
             waitUntil([&] { return label() == QStringLiteral("Try again"); }, std::chrono::seconds(20)));
         EXPECT_TRUE(buttonEnabled());
-        EXPECT_FALSE(m_bridge->_updateRunning);
+        EXPECT_FALSE(m_bridge->updateRunning());
         EXPECT_EQ(m_messages.size(), attempt + 1);
     }
     EXPECT_TRUE(m_runner->starts.isEmpty());

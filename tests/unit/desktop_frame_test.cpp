@@ -251,13 +251,13 @@ TEST_F(FrameTest, CaptionButtonHoverFadesInAndItsTooltipWaits) {
     EXPECT_EQ(close->backgroundColor().alpha(), 0);
 
     QTest::mouseMove(close);
-    ASSERT_TRUE(waitUntil([&] { return close->_hovered; }));
+    ASSERT_TRUE(waitUntil([&] { return close->hovered(); }));
     EXPECT_TRUE(close->toolTip()->timer()->isActive());
     ASSERT_TRUE(waitUntil([&] { return close->hoverAnimation()->state() == QAbstractAnimation::Stopped; }));
     EXPECT_EQ(close->backgroundColor(), QColor::fromRgba(0x14EF4444));
 
     QTest::mouseMove(minimize);
-    ASSERT_TRUE(waitUntil([&] { return minimize->_hovered && !close->_hovered; }));
+    ASSERT_TRUE(waitUntil([&] { return minimize->hovered() && !close->hovered(); }));
     EXPECT_FALSE(close->toolTip()->timer()->isActive());
     ASSERT_TRUE(
         waitUntil([&] { return minimize->hoverAnimation()->state() == QAbstractAnimation::Stopped; }));

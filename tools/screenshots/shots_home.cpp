@@ -13,30 +13,28 @@
 namespace {
 
 // A screen outside the route table: it shows its layers but starts nothing.
-QWidget* homeShot(const QString& lang, const std::function<void(HomeScreen&)>& state) {
+QWidget* homeShot(const QString& lang, HomeScreen::Still state) {
     DesktopLocaleService::setLanguage(lang);
     auto* window = new QWidget;
     auto* session = new AuthService(window);
     auto* app = new VarnoApp(*session, window, window);
-    auto* home = new HomeScreen(*app);
-    window->layout()->addWidget(home);
-    state(*home);
+    window->layout()->addWidget(new HomeScreen(*app, state));
     return window;
 }
 
 void registerLanguage(const QString& lang) {
     const QString suffix = QLatin1Char('_') + lang;
     shots::registerShot(QStringLiteral("home_loading") + suffix, [lang] {
-        return homeShot(lang, [](HomeScreen& h) { h.showStill(HomeScreen::Still::Loading); });
+        return homeShot(lang, HomeScreen::Still::Loading);
     });
     shots::registerShot(QStringLiteral("home_load_failed") + suffix, [lang] {
-        return homeShot(lang, [](HomeScreen& h) { h.showStill(HomeScreen::Still::LoadFailed); });
+        return homeShot(lang, HomeScreen::Still::LoadFailed);
     });
     shots::registerShot(QStringLiteral("home_offline_banner") + suffix, [lang] {
-        return homeShot(lang, [](HomeScreen& h) { h.showStill(HomeScreen::Still::OfflineBanner); });
+        return homeShot(lang, HomeScreen::Still::OfflineBanner);
     });
     shots::registerShot(QStringLiteral("home_offline_list") + suffix, [lang] {
-        return homeShot(lang, [](HomeScreen& h) { h.showStill(HomeScreen::Still::OfflineList); });
+        return homeShot(lang, HomeScreen::Still::OfflineList);
     });
 }
 
