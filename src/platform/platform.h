@@ -43,4 +43,7 @@ struct Platform {
     std::function<void(int code)> exitProcess;
 
     static Platform& instance();
+
+    // The credential store, or a Store error when none is wired.
+    static CredentialStore& credentialStore();
 };

@@ -14,16 +14,16 @@
 namespace {
 
 const char* panelStyle = R"(
-QLabel#waitingTitle { color: #111827; font-size: 18px; font-weight: 700; background: transparent; }
-QLabel#waitingBody { color: #6B7280; font-size: 13px; background: transparent; }
+QLabel#waitingTitle { color: @ink; font-size: 18px; font-weight: 700; background: transparent; }
+QLabel#waitingBody { color: @muted; font-size: 13px; background: transparent; }
 QPushButton[varnoRole="waitingAction"] {
-  background: transparent; border: 2px solid transparent; border-radius: 6px; color: #6C63FF;
+  background: transparent; border: 2px solid transparent; border-radius: 6px; color: @violet;
   font-size: 13px; font-weight: 600; padding: 4px;
 }
-QPushButton[varnoRole="waitingAction"]:focus { border-color: #6C63FF; }
-QPushButton[varnoRole="waitingAction"]:hover { color: #5148E0; }
-QPushButton#waitingCopy { color: #6B7280; font-weight: 500; }
-QPushButton#waitingCopy:hover { color: #374151; }
+QPushButton[varnoRole="waitingAction"]:focus { border-color: @violet; }
+QPushButton[varnoRole="waitingAction"]:hover { color: @violetHover; }
+QPushButton#waitingCopy { color: @muted; font-weight: 500; }
+QPushButton#waitingCopy:hover { color: @label; }
 )";
 
 QPushButton* action(const char* objectName, QWidget* parent) {
@@ -39,7 +39,7 @@ QPushButton* action(const char* objectName, QWidget* parent) {
 BrowserWaitPanel::BrowserWaitPanel(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("waitingPanel"));
-    setStyleSheet(QString::fromLatin1(panelStyle));
+    setStyleSheet(VarnoTheme::themed(QString::fromLatin1(panelStyle)));
 
     auto* outer = new QVBoxLayout(this);
     outer->addStretch(1);

@@ -28,13 +28,13 @@ ForgotPasswordDialog::ForgotPasswordDialog(QString lang, QString email, QWidget*
     setWindowTitle(t("forgot_title"));
     setMinimumWidth(380);
     setMaximumWidth(440);
-    setStyleSheet(QStringLiteral(R"(
+    setStyleSheet(VarnoTheme::themed(QStringLiteral(R"(
 QDialog#forgotDialog { background: transparent; }
-QLabel#forgotTitle { color: #111827; font-size: 18px; font-weight: 700; }
-QLabel#forgotDesc { color: #6B7280; font-size: 13px; }
-QLabel#forgotError { color: #EF4444; font-size: 12px; }
-QLabel#forgotSent { color: #10B981; font-size: 12px; font-weight: 500; }
-)"));
+QLabel#forgotTitle { color: @ink; font-size: 18px; font-weight: 700; }
+QLabel#forgotDesc { color: @muted; font-size: 13px; }
+QLabel#forgotError { color: @error; font-size: 12px; }
+QLabel#forgotSent { color: @success; font-size: 12px; font-weight: 500; }
+)")));
 
     auto* title = new QLabel(t("forgot_title"), this);
     title->setObjectName(QStringLiteral("forgotTitle"));

@@ -47,7 +47,7 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawPath(tick);
             if (hasFocus()) { // a darker edge, so the keyboard's place shows when ticked too
-                p.setPen(QPen(QColor(0xFF3F37C9), 1.5));
+                p.setPen(QPen(QColor::fromRgba(VarnoTheme::colors::violetDeep), 1.5));
                 p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
             }
         } else {

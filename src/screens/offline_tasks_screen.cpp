@@ -3,6 +3,7 @@
 #include "services/offline_cache.h"
 #include "services/records.h"
 #include "widgets/varno_controls.h"
+#include "widgets/varno_theme.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -21,20 +22,20 @@
 namespace {
 
 namespace colors {
-const QColor topBar(0x13, 0x15, 0x2A);
-const QColor page(0xF4, 0xF5, 0xF7);
-const QColor amber(0xF5, 0x9E, 0x0B);
-const QColor textGrey(0x6B, 0x72, 0x80);
-const QColor ink(0x11, 0x18, 0x27);
-const QColor violet(0x6C, 0x63, 0xFF);
-const QColor lightGrey(0x9C, 0xA3, 0xAF);
-const QColor blue(0x3B, 0x82, 0xF6);
-const QColor green(0x10, 0xB9, 0x81);
-const QColor red(0xEF, 0x44, 0x44);
-const QColor pink(0xEC, 0x48, 0x99);
+const QColor topBar = QColor::fromRgba(VarnoTheme::colors::navy);
+const QColor page = QColor::fromRgba(VarnoTheme::colors::page);
+const QColor amber = QColor::fromRgba(VarnoTheme::colors::amber);
+const QColor textGrey = QColor::fromRgba(VarnoTheme::colors::muted);
+const QColor ink = QColor::fromRgba(VarnoTheme::colors::ink);
+const QColor violet = QColor::fromRgba(VarnoTheme::colors::violet);
+const QColor lightGrey = QColor::fromRgba(VarnoTheme::colors::hint);
+const QColor blue = QColor::fromRgba(VarnoTheme::colors::blue);
+const QColor green = QColor::fromRgba(VarnoTheme::colors::success);
+const QColor red = QColor::fromRgba(VarnoTheme::colors::error);
+const QColor pink = QColor::fromRgba(VarnoTheme::colors::pink);
 } // namespace colors
 
-constexpr QRgb defaultProjectColor = 0xFF6C63FF;
+constexpr QRgb defaultProjectColor = VarnoTheme::colors::violet;
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
@@ -503,10 +504,10 @@ QColor OfflineTasksScreen::_getProjectColor(const std::optional<QString>& projec
             }
         }
     }
-    static const QHash<QString, QRgb> fixed{{QStringLiteral("private"), 0xFF10B981},
-                                            {QStringLiteral("travel"), 0xFFF59E0B},
-                                            {QStringLiteral("website"), 0xFF6C63FF},
-                                            {QStringLiteral("launch"), 0xFFEC4899}};
+    static const QHash<QString, QRgb> fixed{{QStringLiteral("private"), VarnoTheme::colors::success},
+                                            {QStringLiteral("travel"), VarnoTheme::colors::amber},
+                                            {QStringLiteral("website"), VarnoTheme::colors::violet},
+                                            {QStringLiteral("launch"), VarnoTheme::colors::pink}};
     return QColor::fromRgba(projectId ? fixed.value(*projectId, defaultProjectColor) : defaultProjectColor);
 }
 

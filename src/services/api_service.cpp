@@ -18,13 +18,6 @@ const QString userAgent = QStringLiteral(
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/131.0.0.0 Safari/537.36 VarnoDesktop/1.0");
 
-CredentialStore& store() {
-    auto* credentials = Platform::instance().credentials;
-    if (!credentials)
-        throw VarnoError(VarnoError::Kind::Store, "no credential store");
-    return *credentials;
-}
-
 // Percent-decoding as a URI component: escapes are UTF-8, "+" stays "+".
 std::optional<QString> decodeUriComponent(const QString& text) {
     QByteArray out;
@@ -68,14 +61,14 @@ QCoro::Task<std::optional<QString>> ApiService::getToken() {
     // One named result for both ways: GCC 12 loses a value returned straight from the static.
     std::optional<QString> token = memoryToken();
     if (!token)
-        token = co_await store().read(tokenKey);
+        token = co_await Platform::credentialStore().read(tokenKey);
     co_return token;
 }
 
 QCoro::Task<> ApiService::setToken(QString token) {
     bool stored = false;
     try {
-        co_await store().write(tokenKey, token);
+        co_await Platform::credentialStore().write(tokenKey, token);
         stored = true;
     } catch (const VarnoError& e) {
         if (e.kind() != VarnoError::Kind::Store)
@@ -94,7 +87,7 @@ QCoro::Task<> ApiService::clearToken() {
     const bool inMemory = memoryToken().has_value();
     memoryToken().reset();
     try {
-        co_await store().remove(tokenKey);
+        co_await Platform::credentialStore().remove(tokenKey);
     } catch (const VarnoError& e) {
         // The store never held a token kept in memory; its failure changes nothing.
         if (!inMemory || e.kind() != VarnoError::Kind::Store)

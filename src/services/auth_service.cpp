@@ -21,13 +21,6 @@ namespace {
 const QString lastEmailKey = QStringLiteral("last_email");
 const QString connectionError = QStringLiteral("Connection error. Check your internet.");
 
-CredentialStore& store() {
-    auto* credentials = Platform::instance().credentials;
-    if (!credentials)
-        throw VarnoError(VarnoError::Kind::Store, "no credential store");
-    return *credentials;
-}
-
 // The status of a status map; a body that replaced it with something else is no status.
 int statusOf(const Json& map) {
     const auto it = map.find("statusCode");
@@ -149,7 +142,7 @@ QCoro::Task<> AuthService::restore() {
             // works from the offline copy until the profile comes.
             std::optional<QString> email;
             try {
-                email = co_await store().read(lastEmailKey);
+                email = co_await Platform::credentialStore().read(lastEmailKey);
             } catch (...) {
                 logIgnored(lcAuth, "reading the last e-mail"); // the card names no one
             }
@@ -301,7 +294,7 @@ QCoro::Task<Json> AuthService::login(QString email, QString password, std::optio
                 const quint64 session = m_session;
                 // A token kept in memory goes with this run, and so does everything else.
                 if (!ApiService::tokenKeptInMemory())
-                    co_await store().write(lastEmailKey, email);
+                    co_await Platform::credentialStore().write(lastEmailKey, email);
                 co_await refreshProfile();
                 if (!m_pendingFirstRunOnboarding && session == m_session) {
                     const bool due = co_await ApiService::userNeedsOnboarding();
@@ -422,7 +415,7 @@ QCoro::Task<> AuthService::logout() {
     const bool inMemory = ApiService::tokenKeptInMemory();
     co_await ApiService::logout();
     try {
-        co_await store().remove(lastEmailKey);
+        co_await Platform::credentialStore().remove(lastEmailKey);
     } catch (const VarnoError& e) {
         // A session kept in memory wrote nothing to the store there is to delete.
         if (!inMemory || e.kind() != VarnoError::Kind::Store)

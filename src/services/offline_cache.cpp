@@ -120,11 +120,8 @@ QCoro::Task<> OfflineCache::init() {
 }
 
 QCoro::Task<QByteArray> OfflineCache::_cacheKey() {
-    CredentialStore* store = Platform::instance().credentials;
     // Without a credential store the key could only be kept in the clear: no cache then.
-    if (!store)
-        throw VarnoError(VarnoError::Kind::Store, "no credential store for the cache key");
-    CredentialStore& credentials = *store;
+    CredentialStore& credentials = Platform::credentialStore();
     const std::optional<QString> text = co_await credentials.read(QString::fromLatin1(keyName));
     if (text && !text->isEmpty()) {
         auto decoded =

@@ -1,19 +1,19 @@
 #include "webapp/desktop_update_bridge.h"
 
 #include "core/config.h"
+#include "core/ignored.h"
 #include "core/json.h"
+#include "core/logging.h"
+#include "webapp/page_scripts.h"
+#include "widgets/varno_theme.h"
 
 namespace {
 
-QString jsonString(const QString& value) {
-    return fromStd(Json(toStd(value)).dump(-1, ' ', false, Json::error_handler_t::replace));
-}
+using pagescripts::jsonString;
 
+// The page may be between documents or gone: a script that fails changes nothing here.
 QCoro::Task<> quietly(QCoro::Task<> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
+    co_await ignoreFailure(std::move(task), lcUpdate, "a script of the update button");
 }
 
 // The client's own button. Rules per the page's sidebar; ".sidebar--mini" is the
@@ -21,8 +21,8 @@ QCoro::Task<> quietly(QCoro::Task<> task) {
 const char* const buttonCss = ".sidebar-desktop-update{display:flex;flex-direction:row;align-items:center;"
                               "justify-content:center;gap:8px;width:calc(100% - 16px);margin:0 8px 8px;"
                               "padding:9px 12px;border:none;border-radius:10px;cursor:pointer;"
-                              "font-family:inherit;font-size:12.5px;font-weight:650;color:#fff;"
-                              "background:#6c63ff;}"
+                              "font-family:inherit;font-size:12.5px;font-weight:650;color:@white;"
+                              "background:@violet;}"
                               ".sidebar-desktop-update.is-busy{opacity:.72;}"
                               ".sidebar-desktop-update-label{min-width:0;white-space:nowrap;overflow:hidden;"
                               "text-overflow:ellipsis;}"
@@ -209,5 +209,5 @@ QString DesktopUpdateBridge::sidebarBridgeJs(const std::optional<DesktopUpdateIn
     }
     return QString::fromLatin1(bridgeScript)
         .arg(jsonString(QString::fromLatin1(Config::clientVersion)), offer,
-             jsonString(QString::fromLatin1(buttonCss)));
+             jsonString(VarnoTheme::themed(QString::fromLatin1(buttonCss))));
 }

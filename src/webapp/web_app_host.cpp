@@ -22,6 +22,7 @@
 #include "webapp/render_recovery.h"
 #include "webapp/web_comforts.h"
 #include "webapp/web_session.h"
+#include "widgets/varno_theme.h"
 
 #include <QColor>
 #include <QTimer>
@@ -32,7 +33,7 @@
 
 namespace {
 
-const QColor background(0xFFF4F5F7);
+const QColor background = QColor::fromRgba(VarnoTheme::colors::page);
 const QString bootPath = QStringLiteral("/api/auth/shell/webview-boot");
 
 } // namespace

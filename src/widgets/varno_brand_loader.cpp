@@ -242,11 +242,11 @@ VarnoBrandLoader::VarnoBrandLoader(Options options, QWidget* parent)
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     m_tagline->setFont(VarnoTheme::font(14, QFont::Normal));
-    m_tagline->setStyleSheet(QStringLiteral("color: #4B5563; background: transparent;"));
+    m_tagline->setStyleSheet(VarnoTheme::themed(QStringLiteral("color: @body; background: transparent;")));
     m_message->setFont(VarnoTheme::font(13, QFont::Medium));
-    m_message->setStyleSheet(QStringLiteral("color: #4B5563; background: transparent;"));
+    m_message->setStyleSheet(VarnoTheme::themed(QStringLiteral("color: @body; background: transparent;")));
     m_message->setWordWrap(true);
-    m_wordmark->setStyleSheet(QStringLiteral("color: #111827; background: transparent;"));
+    m_wordmark->setStyleSheet(VarnoTheme::themed(QStringLiteral("color: @ink; background: transparent;")));
     rebuild();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/varno_theme.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QPointer>
@@ -124,7 +126,7 @@ private:
 class VarnoBrandBackdrop : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb color = 0xFFF4F5F7;
+    static constexpr QRgb color = VarnoTheme::colors::page;
     explicit VarnoBrandBackdrop(QWidget* child, QWidget* parent = nullptr);
     QWidget* child() const { return m_child; }
 

@@ -355,14 +355,14 @@ void VarnoSegmentedTabs::restyle() {
     // A ring inside the tab shows where the keyboard is.
     const QString focus =
         QStringLiteral(" QPushButton { border: 1.5px solid transparent; border-radius: 9px; }"
-                       " QPushButton:focus { border-color: #6C63FF; }");
-    const QString selected = QStringLiteral("QPushButton { background: transparent; color: "
-                                            "#111827; font-size: 14px; font-weight: 600; }") +
-                             focus;
-    const QString other =
-        QStringLiteral("QPushButton { background: transparent; color: #6B7280; "
-                       "font-size: 14px; font-weight: 500; } QPushButton:hover { color: #374151; }") +
-        focus;
+                       " QPushButton:focus { border-color: @violet; }");
+    const QString selected = VarnoTheme::themed(
+        QStringLiteral("QPushButton { background: transparent; color: @ink; font-size: 14px; font-weight: 600; }") +
+        focus);
+    const QString other = VarnoTheme::themed(
+        QStringLiteral("QPushButton { background: transparent; color: @muted; "
+                       "font-size: 14px; font-weight: 500; } QPushButton:hover { color: @label; }") +
+        focus);
     m_first->setStyleSheet(m_current == 0 ? selected : other);
     m_second->setStyleSheet(m_current == 1 ? selected : other);
 }
@@ -378,13 +378,15 @@ void VarnoSegmentedTabs::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xFFF3F4F6));
+    painter.setBrush(QColor::fromRgba(VarnoTheme::colors::surface));
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
     const qreal inset = 4, half = (width() - 2 * inset) / 2;
     const QRectF pill(inset + m_pill * half, inset, half, height() - 2 * inset);
     // A soft shadow under the white pill.
     for (int i = 3; i >= 1; --i) {
-        painter.setBrush(QColor(17, 24, 39, 6 * (4 - i)));
+        QColor shade = QColor::fromRgba(VarnoTheme::colors::ink);
+        shade.setAlpha(6 * (4 - i));
+        painter.setBrush(shade);
         painter.drawRoundedRect(pill.adjusted(-i * 0.5, -i * 0.25 + 1, i * 0.5, i * 0.5 + 1), 9 + i * 0.5,
                                 9 + i * 0.5);
     }
@@ -402,8 +404,7 @@ VarnoErrorBanner::VarnoErrorBanner(QWidget* parent)
     m_text->setTextFormat(Qt::PlainText); // service messages are never markup
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_text->setStyleSheet(
-        QStringLiteral("color: #EF4444; font-size: 13px; font-weight: 500; background: transparent;"));
+    m_text->setStyleSheet(VarnoTheme::labelStyle(VarnoTheme::colors::error, 13, 500));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(15, 10, 12, 10);
     row->setSpacing(10);
@@ -433,7 +434,7 @@ void VarnoErrorBanner::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(shape, QColor(0xFFFEE2E2));
+    painter.fillPath(shape, QColor::fromRgba(VarnoTheme::colors::errorTint));
     painter.setClipPath(shape);
     painter.fillRect(QRect(0, 0, 3, height()), QColor::fromRgba(VarnoTheme::colors::error));
 }

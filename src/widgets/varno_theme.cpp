@@ -1,16 +1,14 @@
 #include "widgets/varno_theme.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QWidget>
 
 namespace VarnoTheme {
 
 namespace {
-
-QString hex(QRgb rgb) {
-    return QColor::fromRgba(rgb).name(QColor::HexRgb);
-}
 
 QColor whiteAt(qreal opacity) {
     QColor c(Qt::white);
@@ -198,6 +196,38 @@ void setRole(QWidget* widget, const char* role) {
     widget->setProperty("varnoRole", QString::fromLatin1(role));
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
+}
+
+QString hex(QRgb color) {
+    return QColor::fromRgba(color).name(QColor::HexRgb);
+}
+
+QString themed(QString css) {
+    static const QHash<QString, QRgb> named{
+        {QStringLiteral("violet"), colors::violet},     {QStringLiteral("violetHover"), colors::violetHover},
+        {QStringLiteral("violetDeep"), colors::violetDeep}, {QStringLiteral("error"), colors::error},
+        {QStringLiteral("errorTint"), colors::errorTint}, {QStringLiteral("success"), colors::success},
+        {QStringLiteral("ink"), colors::ink},           {QStringLiteral("body"), colors::body},
+        {QStringLiteral("label"), colors::label},       {QStringLiteral("muted"), colors::muted},
+        {QStringLiteral("hint"), colors::hint},         {QStringLiteral("hairline"), colors::hairline},
+        {QStringLiteral("page"), colors::page},         {QStringLiteral("surface"), colors::surface},
+        {QStringLiteral("navy"), colors::navy},         {QStringLiteral("amber"), colors::amber},
+        {QStringLiteral("heading"), colors::heading},   {QStringLiteral("border"), colors::border},
+        {QStringLiteral("blue"), colors::blue},         {QStringLiteral("pink"), colors::pink},
+        {QStringLiteral("white"), colors::white}};
+    static const QRegularExpression name(QStringLiteral("@([A-Za-z]+)"));
+    QString out;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch& m : name.globalMatch(css)) {
+        const auto found = named.constFind(m.captured(1));
+        if (found == named.constEnd())
+            continue;
+        out += QStringView(css).mid(from, m.capturedStart() - from);
+        out += hex(*found);
+        from = m.capturedEnd();
+    }
+    out += QStringView(css).mid(from);
+    return out;
 }
 
 QString textColorStyle(QRgb color) {

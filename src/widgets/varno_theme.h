@@ -14,16 +14,26 @@ namespace VarnoTheme {
 
 namespace colors {
 inline constexpr QRgb violet = 0xFF6C63FF;
+inline constexpr QRgb violetHover = 0xFF5148E0;
+inline constexpr QRgb violetDeep = 0xFF3F37C9; // the focus edge on violet
 inline constexpr QRgb error = 0xFFEF4444;
+inline constexpr QRgb errorTint = 0xFFFEE2E2; // behind an error message
+inline constexpr QRgb success = 0xFF10B981;
 inline constexpr QRgb ink = 0xFF111827;
+inline constexpr QRgb body = 0xFF4B5563;  // secondary text
+inline constexpr QRgb label = 0xFF374151; // field labels, hovered quiet buttons
 inline constexpr QRgb muted = 0xFF6B7280;
 inline constexpr QRgb hint = 0xFF9CA3AF;
 inline constexpr QRgb hairline = 0xFFE5E7EB;
 inline constexpr QRgb page = 0xFFF4F5F7;
+inline constexpr QRgb surface = 0xFFF3F4F6; // a recessed track (the segmented tabs)
 inline constexpr QRgb navy = 0xFF13152A;
 inline constexpr QRgb amber = 0xFFF59E0B;
 inline constexpr QRgb heading = 0xFF1F2937;
 inline constexpr QRgb border = 0xFFD1D5DB;
+inline constexpr QRgb blue = 0xFF3B82F6;
+inline constexpr QRgb pink = 0xFFEC4899;
+inline constexpr QRgb white = 0xFFFFFFFF;
 } // namespace colors
 
 struct Theme {
@@ -68,6 +78,12 @@ QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSpac
 
 // The app bar title: white, 18, weight 700, letter spacing -0.3.
 QFont appBarTitleFont();
+
+// `css` with every "@name" of a colour above (@violet, @ink, @muted...) written as
+// "#rrggbb"; other text is left as it is.
+QString themed(QString css);
+// "#rrggbb".
+QString hex(QRgb color);
 
 // "color: #RRGGBB;", for a widget whose text alone takes a colour of the theme.
 QString textColorStyle(QRgb color);

@@ -441,4 +441,20 @@ TEST(AppCommandsTest, TheNewestScreenHoldsTheWebApplicationsCommandsUntilItEnds)
     EXPECT_EQ(first, 0);
 }
 
+// Style sheets name the theme's colours; what a sheet says besides is left alone.
+TEST(ThemeTest, StyleSheetsTakeTheThemesColoursByName) {
+    const struct {
+        const char* css;
+        const char* expected;
+    } cases[] = {
+        {"color: @violet;", "color: #6c63ff;"},
+        {"color: @violetHover; border-color: @violet;", "color: #5148e0; border-color: #6c63ff;"},
+        {"width:calc(100% - 16px);color:@white", "width:calc(100% - 16px);color:#ffffff"},
+        {"@media print { a { color: @ink } }", "@media print { a { color: #111827 } }"},
+        {"no colour here", "no colour here"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VarnoTheme::themed(QString::fromLatin1(c.css)), QString::fromLatin1(c.expected)) << c.css;
+}
+
 } // namespace
