@@ -176,8 +176,10 @@ Json ApiService::_requireObject(const HttpResponse& response) {
 
 QCoro::Task<std::optional<Json>> ApiService::_read(QString path, std::chrono::milliseconds timeout) {
     try {
-        auto response = co_await _request("GET", Config::serviceUrl(path), co_await _authHeaders(),
-                                          std::nullopt, timeout);
+        // Named before the request: GCC 12 mishandles an await inside an awaited call.
+        Headers headers = co_await _authHeaders();
+        auto response =
+            co_await _request("GET", Config::serviceUrl(path), std::move(headers), std::nullopt, timeout);
         if (response.status != 200)
             co_return std::nullopt;
         co_return http::jsonObject(response);
@@ -288,8 +290,8 @@ QCoro::Task<std::optional<Json>> ApiService::fetchCalendarEvents(QString start, 
     url.setQuery(QString::fromLatin1("from=" + formEncoded(start) + "&to=" + formEncoded(end)),
                  QUrl::StrictMode);
     try {
-        const auto response =
-            co_await _request("GET", url, co_await _authHeaders(), std::nullopt, eventsTimeout);
+        Headers headers = co_await _authHeaders();
+        const auto response = co_await _request("GET", url, std::move(headers), std::nullopt, eventsTimeout);
         if (response.status != 200)
             co_return std::nullopt;
         const auto object = http::jsonObject(response);

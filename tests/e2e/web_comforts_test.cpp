@@ -13,6 +13,8 @@
 #include "support/dev_service_process.h"
 #include "support/fake_webview_controller.h"
 #include "support/fakes.h"
+#include "support/stand_in_home.h"
+#include "support/stand_in_web.h"
 #include "support/test_http_server.h"
 #include "webapp/download_handler.h"
 #include "webapp/navigation_policy.h"
@@ -57,42 +59,20 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_service.ok());
         ASSERT_TRUE(m_data.isValid());
-        m_localAppData = std::make_unique<EnvOverride>("LOCALAPPDATA", m_data.filePath("data"));
-        m_origin = std::make_unique<ServiceOriginOverride>(m_service.origin());
+        m_env = std::make_unique<StandInEnvironment>(m_service.origin(), m_data.filePath("data"));
         m_view = makeView();
     }
     void TearDown() override {
         m_view.reset();
-        m_origin.reset();
-        m_localAppData.reset();
+        m_env.reset();
     }
 
-    std::unique_ptr<WebViewController> makeView() {
-        std::unique_ptr<WebViewController> view = createVarnoWebViewController();
-        WebViewController* raw = view.get();
-        raw->setJavaScriptEnabled(true);
-        raw->setNavigationDelegate([raw](const QString& url) {
-            return decideNavigation(
-                url, [raw] { raw->loadRequest(Config::serviceUrl(QStringLiteral("/app"))); },
-                [](const QString& external) { openExternalUrl(external); });
-        });
-        raw->setPageFinishedHandler([this](const QString& url) { m_finished << url; });
-        raw->widget()->resize(1000, 700);
-        raw->widget()->show();
-        return view;
-    }
+    std::unique_ptr<WebViewController> makeView() { return createPolicyWebView(&m_finished); }
 
     QString url(const QString& path) const { return m_service.origin() + path; }
 
-    bool open(WebViewController& view, const QString& address) {
-        const qsizetype before = m_finished.size();
-        await(view.loadRequest(QUrl(address)));
-        return waitUntil([&] { return m_finished.size() > before && m_finished.last() == address; },
-                         std::chrono::seconds(20));
-    }
-    QVariant js(WebViewController& view, const QString& script) {
-        return await(view.runJavaScriptReturningResult(script), std::chrono::seconds(10));
-    }
+    bool open(WebViewController& view, const QString& address) { return openAndWait(view, m_finished, address); }
+    QVariant js(WebViewController& view, const QString& script) { return runScript(view, script); }
     // Waits until `script` gives something other than null or undefined.
     QVariant jsAnswer(WebViewController& view, const QString& script) {
         QVariant answer;
@@ -107,10 +87,8 @@ protected:
 
     DevServiceProcess m_service;
     QTemporaryDir m_data;
-    std::unique_ptr<EnvOverride> m_localAppData;
-    std::unique_ptr<ServiceOriginOverride> m_origin;
     FakePlatform m_platform;
-    RealWebViews m_webViews;
+    std::unique_ptr<StandInEnvironment> m_env;
     std::unique_ptr<WebViewController> m_view;
     QStringList m_finished;
 };
@@ -268,24 +246,8 @@ TEST_F(ComfortsPageTest, FindCountsMatchesAndSpellingNeedsAnInstalledDictionary)
 }
 
 // The home screen on the real engine, signed in to the stand-in service.
-class RecoveryTest : public ::testing::Test {
+class RecoveryTest : public StandInHomeTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_service.ok());
-        m_localAppData = std::make_unique<EnvOverride>("LOCALAPPDATA", m_data.path());
-        m_origin = std::make_unique<ServiceOriginOverride>(m_service.origin());
-        m_host.resize(1100, 760);
-        m_host.show();
-        m_app = std::make_unique<VarnoApp>(m_session, &m_host);
-    }
-    void TearDown() override {
-        m_app.reset();
-        spin(std::chrono::milliseconds(50));
-        m_origin.reset();
-        m_localAppData.reset();
-    }
-
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(m_app->currentScreen()); }
     QWebEnginePage* page() const {
         return dynamic_cast<WebEngineController*>(home()->webApp().controller())->page();
     }
@@ -301,15 +263,6 @@ protected:
             .toBool();
     }
 
-    DevServiceProcess m_service;
-    QTemporaryDir m_data;
-    std::unique_ptr<EnvOverride> m_localAppData;
-    std::unique_ptr<ServiceOriginOverride> m_origin;
-    FakePlatform m_platform;
-    RealWebViews m_webViews;
-    QWidget m_host;
-    AuthService m_session;
-    std::unique_ptr<VarnoApp> m_app;
 };
 
 TEST_F(RecoveryTest, AKilledOrHungRenderProcessShowsThePanelAndTryAgainRecovers) {

@@ -12,6 +12,7 @@
 #include "support/dev_service_process.h"
 #include "support/fake_webview_controller.h"
 #include "support/fakes.h"
+#include "support/stand_in_home.h"
 #include "support/test_http_server.h"
 #include "webapp/web_app_host.h"
 #include "webapp/web_session.h"
@@ -36,26 +37,8 @@ namespace {
 const QString demoEmail = QStringLiteral("demo@varno.test");
 const QString demoPassword = QStringLiteral("demo1234");
 
-class WebSessionTest : public ::testing::Test {
+class WebSessionTest : public StandInHomeTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_service.ok());
-        ASSERT_TRUE(m_data.isValid());
-        m_localAppData = std::make_unique<EnvOverride>("LOCALAPPDATA", m_data.path());
-        m_origin = std::make_unique<ServiceOriginOverride>(m_service.origin());
-        m_host.resize(1100, 760);
-        m_host.show();
-        m_app = std::make_unique<VarnoApp>(m_session, &m_host);
-    }
-
-    void TearDown() override {
-        m_app.reset();
-        spin(std::chrono::milliseconds(50));
-        m_origin.reset();
-        m_localAppData.reset();
-    }
-
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(m_app->currentScreen()); }
     QString dataDir() const { return m_data.path() + QStringLiteral("/Varno"); }
 
     // Opens "/home" and waits until the application page is ready.
@@ -79,15 +62,6 @@ protected:
         return waitUntil([&] { return text(script) == expected; }, std::chrono::seconds(10));
     }
 
-    DevServiceProcess m_service;
-    QTemporaryDir m_data;
-    std::unique_ptr<EnvOverride> m_localAppData;
-    std::unique_ptr<ServiceOriginOverride> m_origin;
-    FakePlatform m_platform;
-    RealWebViews m_webViews;
-    QWidget m_host;
-    AuthService m_session;
-    std::unique_ptr<VarnoApp> m_app;
 };
 
 TEST_F(WebSessionTest, PasswordSignInOpensTheSignedInApplication) {

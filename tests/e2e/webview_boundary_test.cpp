@@ -9,6 +9,7 @@
 #include "support/await.h"
 #include "support/fake_webview_controller.h"
 #include "support/fakes.h"
+#include "support/stand_in_web.h"
 #include "support/test_http_server.h"
 #include "webapp/navigation_policy.h"
 
@@ -56,8 +57,7 @@ class WebViewBoundaryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_data.isValid());
-        m_localAppData = std::make_unique<EnvOverride>("LOCALAPPDATA", m_data.path());
-        m_origin = std::make_unique<ServiceOriginOverride>(m_service.origin());
+        m_env = std::make_unique<StandInEnvironment>(m_service.origin(), m_data.path());
         const auto page = TestHttpServer::Response::raw(200, "text/html", html(serviceBody));
         m_service.on("GET", "/app", page);
         m_service.on("GET", "/app/slow", TestHttpServer::Response(page).after(3000));
@@ -70,30 +70,20 @@ protected:
                        .withHeader("Content-Disposition", "attachment; filename=\"Invoice.exe\""));
         m_other.on("GET", "/frame", TestHttpServer::Response::raw(200, "text/html", html(frameBody())));
 
-        m_view = createVarnoWebViewController();
+        m_view = createPolicyWebView(&m_finished);
         ASSERT_TRUE(m_view);
         WebViewController* view = m_view.get();
-        view->setJavaScriptEnabled(true);
         view->channels().addJavaScriptChannel(QStringLiteral("VarnoShell"),
                                               [this](const QString& m) { m_messages << m; });
-        view->setNavigationDelegate([view](const QString& url) {
-            return decideNavigation(
-                url, [view] { view->loadRequest(Config::serviceUrl(QStringLiteral("/app"))); },
-                [](const QString& external) { openExternalUrl(external); });
-        });
-        view->setPageFinishedHandler([this](const QString& url) { m_finished << url; });
         view->downloads().setDownloadDelegate([this](const WebDownloads::Offer& offer) {
             m_offers.append(offer);
             return m_data.filePath(QStringLiteral("dl-%1").arg(m_offers.size()));
         });
-        view->widget()->resize(1000, 700);
-        view->widget()->show();
     }
 
     void TearDown() override {
         m_view.reset();
-        m_origin.reset();
-        m_localAppData.reset();
+        m_env.reset();
         Clock::reset();
     }
 
@@ -117,26 +107,10 @@ var a = document.createElement('a'); a.href = '/file'; a.download = 'y.exe'; doc
 </script>)H";
     }
 
-    bool open(const QString& path) {
-        const QString address = m_service.origin() + path;
-        const qsizetype before = m_finished.size();
-        await(m_view->loadRequest(QUrl(address)));
-        return waitUntil([&] { return m_finished.size() > before && m_finished.last() == address; },
-                         std::chrono::seconds(20));
-    }
-    QVariant js(const QString& script) {
-        return await(m_view->runJavaScriptReturningResult(script), std::chrono::seconds(10));
-    }
+    bool open(const QString& path) { return openAndWait(*m_view, m_finished, m_service.origin() + path); }
+    QVariant js(const QString& script) { return runScript(*m_view, script); }
     // A real click of the user on the element `id` of the page.
-    void click(const QString& id) {
-        const QVariantList at = js(QStringLiteral("(function () { var b = document.getElementById('%1')"
-                                                  ".getBoundingClientRect(); return [b.left + b.width / 2, "
-                                                  "b.top + b.height / 2]; })()")
-                                       .arg(id))
-                                    .toList();
-        ASSERT_EQ(at.size(), 2);
-        clickAt(QPoint(at[0].toInt(), at[1].toInt()));
-    }
+    void click(const QString& id) { clickElement(*m_view, QLatin1Char('#') + id); }
     void clickAt(const QPoint& point) {
         QWidget* surface = m_view->widget()->focusProxy();
         ASSERT_TRUE(surface);
@@ -163,10 +137,8 @@ var a = document.createElement('a'); a.href = '/file'; a.download = 'y.exe'; doc
     TestHttpServer m_service;
     TestHttpServer m_other; // same host, other port: another origin
     QTemporaryDir m_data;
-    std::unique_ptr<EnvOverride> m_localAppData;
-    std::unique_ptr<ServiceOriginOverride> m_origin;
     FakePlatform m_platform;
-    RealWebViews m_webViews;
+    std::unique_ptr<StandInEnvironment> m_env;
     std::unique_ptr<WebViewController> m_view;
     QStringList m_messages;
     QStringList m_finished;

@@ -6,6 +6,7 @@
 #include "support/dev_service_process.h"
 #include "support/fake_webview_controller.h"
 #include "support/fakes.h"
+#include "support/stand_in_web.h"
 #include "support/test_http_server.h"
 #include "webapp/navigation_policy.h"
 
@@ -37,60 +38,34 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_service.ok());
         ASSERT_TRUE(m_data.isValid());
-        m_localAppData = std::make_unique<EnvOverride>("LOCALAPPDATA", m_data.path());
-        m_origin = std::make_unique<ServiceOriginOverride>(m_service.origin());
+        m_env = std::make_unique<StandInEnvironment>(m_service.origin(), m_data.path());
 
-        m_view = createVarnoWebViewController();
+        m_view = createPolicyWebView(&m_finished);
         ASSERT_TRUE(m_view);
         WebViewController* view = m_view.get();
-        view->setJavaScriptEnabled(true);
         view->setBackgroundColor(QColor::fromRgba(0xFFF4F5F7));
         view->channels().addJavaScriptChannel(QStringLiteral("VarnoShell"),
                                               [this](const QString& m) { m_messages << m; });
         view->setUserAgent(userAgent);
-        view->setNavigationDelegate([view](const QString& url) {
-            return decideNavigation(
-                url, [view] { view->loadRequest(Config::serviceUrl(QStringLiteral("/app"))); },
-                [](const QString& external) { openExternalUrl(external); });
-        });
-        view->setPageFinishedHandler([this](const QString& url) { m_finished << url; });
         view->setWebResourceErrorHandler([](const QString&) {});
-        view->widget()->resize(1000, 700);
-        view->widget()->show();
     }
 
     void TearDown() override {
         Clock::reset();
         m_view.reset();
-        m_origin.reset();
-        m_localAppData.reset();
+        m_env.reset();
     }
 
     QString url(const QString& path) const { return m_service.origin() + path; }
 
     // Loads `address` and waits until the page and its script are there.
     bool open(const QString& address) {
-        const qsizetype before = m_finished.size();
-        await(m_view->loadRequest(QUrl(address)));
-        return waitUntil([&] { return m_finished.size() > before && m_finished.last() == address; },
-                         std::chrono::seconds(20)) &&
+        return openAndWait(*m_view, m_finished, address) &&
                waitUntil([&] { return js(QStringLiteral("typeof window.App === 'object'")).toBool(); });
     }
 
-    QVariant js(const QString& script) { return await(m_view->runJavaScriptReturningResult(script)); }
-
-    // A real click of the user on the element `selector` of the page.
-    void click(const QString& selector) {
-        const QVariantList at = js(QStringLiteral("(function () { var b = document.querySelector(\"%1\")"
-                                                  ".getBoundingClientRect(); return [b.left + b.width / 2, "
-                                                  "b.top + b.height / 2]; })()")
-                                       .arg(selector))
-                                    .toList();
-        ASSERT_EQ(at.size(), 2);
-        QWidget* surface = m_view->widget()->focusProxy();
-        ASSERT_TRUE(surface);
-        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
-    }
+    QVariant js(const QString& script) { return runScript(*m_view, script); }
+    void click(const QString& selector) { clickElement(*m_view, selector); }
     // A button on top of the page that runs `onclick` when the user clicks it.
     void addButton(const QString& onclick) {
         js(QStringLiteral("var b = document.createElement('button'); b.id = 'test-button'; b.style = "
@@ -103,10 +78,8 @@ protected:
 
     DevServiceProcess m_service;
     QTemporaryDir m_data;
-    std::unique_ptr<EnvOverride> m_localAppData;
-    std::unique_ptr<ServiceOriginOverride> m_origin;
     FakePlatform m_platform;
-    RealWebViews m_webViews;
+    std::unique_ptr<StandInEnvironment> m_env;
     std::unique_ptr<WebViewController> m_view;
     QStringList m_messages;
     QStringList m_finished;
