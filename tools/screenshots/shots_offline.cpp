@@ -1,11 +1,11 @@
 // The offline task list: an empty cache, a day with tasks, and a long pending list.
 
 #include "shot_registry.h"
+#include "shot_tasks.h"
 
 #include "core/json.h"
 #include "screens/offline_tasks_screen.h"
 #include "services/offline_cache.h"
-#include "services/records.h"
 
 namespace {
 
@@ -18,48 +18,6 @@ QWidget* offlineShot(const Json& tasks, const Json& settings) {
     if (!settings.is_null())
         OfflineCache::cacheSettings(settings);
     return new OfflineTasksScreen;
-}
-
-Json dayOfTasks() {
-    const std::string today = toStd(records::today());
-    return Json::array({
-        {{"id", 1},
-         {"title", "Prepare the quarterly review deck"},
-         {"status", "progress"},
-         {"scheduledDate", today},
-         {"startTime", "09:30"},
-         {"durationMin", 90},
-         {"importance", 8},
-         {"projectId", "launch"}},
-        {{"id", 2},
-         {"title", "Call the venue about Friday"},
-         {"status", "todo"},
-         {"scheduledSlots", Json::array({{{"date", today}, {"start", "11:00"}}})},
-         {"start_time", "11:00"},
-         {"duration", 15},
-         {"projectId", "travel"}},
-        {{"id", 3},
-         {"title", "Book train tickets"},
-         {"status", "done"},
-         {"scheduledDate", today},
-         {"durationMin", 20},
-         {"importance", 3},
-         {"projectId", "p-home"}},
-        {{"id", 4},
-         {"title", "Dentist"},
-         {"status", "cancelled"},
-         {"scheduled_date", today},
-         {"startTime", "16:45"},
-         {"projectId", "private"}},
-        {{"id", 5},
-         {"title", "Draft the release notes for 2.4"},
-         {"status", "todo"},
-         {"scheduledDate", "2099-01-01"},
-         {"durationMin", 45},
-         {"importance", 6},
-         {"projectId", "website"}},
-        {{"id", 6}, {"title", "Review pull requests"}, {"status", "blocked"}, {"importance", 4}},
-    });
 }
 
 Json longList() {
@@ -82,7 +40,7 @@ const bool registered = [] {
     shots::registerShot(
         QStringLiteral("offline_today"),
         [] {
-            return offlineShot(dayOfTasks(),
+            return offlineShot(shots::dayOfTasks(),
                                Json{{"projects", Json::array({{{"id", "p-home"}, {"color", "#0EA5E9"}}})}});
         },
         QSize(900, 760), 300);

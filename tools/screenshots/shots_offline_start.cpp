@@ -4,39 +4,15 @@
 
 #include "shot_platform.h"
 #include "shot_registry.h"
+#include "shot_tasks.h"
 
 #include "app/varno_app.h"
-#include "core/json.h"
 #include "services/auth_service.h"
 #include "services/desktop_locale_service.h"
 #include "services/offline_cache.h"
-#include "services/records.h"
 #include "widgets/varno_desktop_frame.h"
 
 namespace {
-
-Json tasksOfToday() {
-    const std::string today = toStd(records::today());
-    return Json::array({
-        {{"id", 1},
-         {"title", "Prepare the quarterly review deck"},
-         {"status", "progress"},
-         {"scheduledDate", today},
-         {"startTime", "09:30"},
-         {"durationMin", 90},
-         {"importance", 8},
-         {"projectId", "launch"}},
-        {{"id", 2},
-         {"title", "Call the venue about Friday"},
-         {"status", "todo"},
-         {"scheduledDate", today},
-         {"startTime", "11:00"},
-         {"duration", 15},
-         {"projectId", "travel"}},
-        {{"id", 3}, {"title", "Book train tickets"}, {"status", "done"}, {"scheduledDate", today}},
-        {{"id", 4}, {"title", "Review pull requests"}, {"status", "todo"}, {"importance", 4}},
-    });
-}
 
 QWidget* offlineStart(const QString& lang, bool copy) {
     // Nothing answers here: the restore fails at once with a refused connection.
@@ -48,7 +24,7 @@ QWidget* offlineStart(const QString& lang, bool copy) {
     OfflineCache::init();
     OfflineCache::clearAll();
     if (copy)
-        OfflineCache::cacheTasks(tasksOfToday());
+        OfflineCache::cacheTasks(shots::dayOfTasks());
 
     auto* window = new QWidget;
     auto* session = new AuthService(window);
