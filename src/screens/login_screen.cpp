@@ -17,7 +17,6 @@
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
 
-#include <QCoroSignal>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFrame>
@@ -522,11 +521,10 @@ QCoro::Task<> LoginScreen::_showForgotPassword() {
     const QString email = m_form->emailField()->text().trimmed();
     if (!alive(self))
         co_return;
-    QPointer<ForgotPasswordDialog> dialog = new ForgotPasswordDialog(lang, email, this);
+    // Window-modal without a nested loop; it goes once it is closed (or with the screen).
+    auto* dialog = new ForgotPasswordDialog(lang, email, this);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
-        dialog->deleteLater();
 }
 
 QCoro::Task<> LoginScreen::_openLegal(QUrl url) {
