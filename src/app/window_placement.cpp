@@ -104,14 +104,7 @@ bool WindowPlacementKeeper::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
         m_shown = true;
         break;
-    case QEvent::WindowStateChange: {
-        const Qt::WindowStates was = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-        if ((m_window->windowState() & Qt::WindowFullScreen) && !(was & Qt::WindowFullScreen))
-            m_maximizedBeforeFullScreen = bool(was & Qt::WindowMaximized);
-        if (m_shown)
-            m_timer->start();
-        break;
-    }
+    case QEvent::WindowStateChange:
     case QEvent::Move:
     case QEvent::Resize:
         if (m_shown)
@@ -140,7 +133,7 @@ void WindowPlacementKeeper::saveNow() {
         const Qt::WindowStates state = m_window->windowState();
         const bool maximized =
             (state & Qt::WindowMaximized) ||
-            ((state & Qt::WindowFullScreen) && (m_maximizedBeforeFullScreen || windowManagerRestoresMaximized()));
+            ((state & Qt::WindowFullScreen) && windowManagerRestoresMaximized());
         WindowPlacementStore::save(*preferences, normal, maximized);
     } catch (const std::exception&) {
         // The next start opens at the usual place.

@@ -60,5 +60,4 @@ private:
     QPointer<QWidget> m_window;
     QTimer* m_timer;
     bool m_shown = false; // nothing is saved before the window was first shown
-    bool m_maximizedBeforeFullScreen = false;
 };

@@ -139,11 +139,10 @@ HomeScreen::HomeScreen(Navigator& app, QWidget* parent)
 
 HomeScreen::HomeScreen(Navigator& app, Still still, QWidget* parent)
     : HomeScreen(app, parent) {
-    m_still = true;
+    m_still = still;
     _loading = still == Still::Loading;
     _loadFailed = still == Still::LoadFailed;
     _offline = still == Still::OfflineBanner || still == Still::OfflineList;
-    m_stillReady = still == Still::OfflineBanner;
     _repaint();
 }
 
@@ -362,7 +361,8 @@ void HomeScreen::_goNativeLogin() {
 // ---- display --------------------------------------------------------------------------
 
 bool HomeScreen::appReady() const {
-    return m_stillReady || m_webApp->appReady();
+    // The still picture of the banner stands for an application that has loaded.
+    return m_still == Still::OfflineBanner || m_webApp->appReady();
 }
 
 QString HomeScreen::_loadingMessage() const {

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 class QPushButton;
 class QTimer;
@@ -84,8 +85,7 @@ private:
     bool _loading = true;
     bool _offline = false;
     bool _loadFailed = false;
-    bool m_still = false;
-    bool m_stillReady = false;
+    std::optional<Still> m_still; // a still picture: nothing starts
     bool m_waitingForSession = false;
 
     QWidget* m_webLayer = nullptr;
