@@ -8,7 +8,6 @@
 #include "widgets/varno_theme.h"
 
 #include <QAction>
-#include <QCoroSignal>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>

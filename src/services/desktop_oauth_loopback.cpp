@@ -4,7 +4,6 @@
 #include "services/desktop_locale_service.h"
 
 #include <QAbstractHttpServer>
-#include <QCoroSignal>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -33,7 +32,7 @@ QCoro::Task<> handOverWhenSent(QPointer<QTcpSocket> socket, QString code) {
     const auto deadline = std::chrono::steady_clock::now() + pageFlushLimit;
     while (socket && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0 &&
            std::chrono::steady_clock::now() < deadline) {
-        co_await qCoro(socket.data(), &QIODevice::bytesWritten, 100ms);
+        co_await async::afterSignal(socket.data(), &QIODevice::bytesWritten, 100ms);
     }
     if (code.isEmpty())
         co_return;

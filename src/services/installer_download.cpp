@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "core/logging.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkReply>

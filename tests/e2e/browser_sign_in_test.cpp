@@ -3,6 +3,7 @@
 // the browser cannot reach it, as a link handed over by a second start of the client
 // binary; and the real web application opens signed in.
 
+#include "core/async.h"
 #include "app/varno_app.h"
 #include "host/deep_link_host.h"
 #include "host/single_instance.h"
@@ -21,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoroSignal>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -88,7 +88,7 @@ private:
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = m_network.get(request);
-        co_await qCoro(reply, &QNetworkReply::finished);
+        co_await async::afterSignal(reply, &QNetworkReply::finished);
         co_return reply;
     }
     QCoro::Task<QByteArray> get(QUrl url) {

@@ -2,10 +2,16 @@
 
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 DevServiceProcess::DevServiceProcess(const QStringList& switches) {
     m_process.setProgram(QStringLiteral(VARNO_DEV_SERVICE_PATH));
     m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + switches);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test program that crashes or is killed takes its service along: a service left
+    // behind keeps the test's output open, and ctest waits on it until its time-out.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start();
     if (!m_process.waitForStarted(5000))
         return;

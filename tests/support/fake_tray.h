@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/async.h"
 #include "core/errors.h"
 #include "platform/tray_icon.h"
 
-#include <QCoroSignal>
 #include <QList>
 #include <QString>
 
@@ -23,7 +23,7 @@ public:
 
     QCoro::Task<> setIcon(QString path) override {
         if (hangIcon) {
-            co_await qCoro(this, &TrayIcon::menuItemClicked);
+            co_await async::afterSignal(this, &TrayIcon::menuItemClicked);
             throw VarnoError(VarnoError::Kind::Channel, "the tray never answered");
         }
         if (failIcon)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/async.h"
 #include "core/errors.h"
 #include "platform/window_manager.h"
 
-#include <QCoroSignal>
 #include <QStringList>
 
 // A window manager that records the operations asked of it. Any operation can be made
@@ -82,7 +82,7 @@ private:
     QCoro::Task<> op(QString name) {
         calls << name;
         if (silent.contains(name))
-            co_await qCoro(this, &FakeWindowManager::never);
+            co_await async::afterSignal(this, &FakeWindowManager::never);
         if (failing.contains(name))
             throw VarnoError(VarnoError::Kind::Channel, "window system refused " + name.toStdString());
     }

@@ -4,7 +4,6 @@
 #include "core/errors.h"
 #include "core/paths.h"
 
-#include <QCoroSignal>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusPendingCallWatcher>

@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "core/errors.h"
 
-#include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 #include <memory>

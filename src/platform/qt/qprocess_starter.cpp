@@ -2,9 +2,7 @@
 
 #include "core/async.h"
 
-#include <QCoroSignal>
 #include <QProcess>
-#include <QTimer>
 
 #include <memory>
 
@@ -50,13 +48,8 @@ QCoro::Task<ProcessStarter::Outcome> QProcessStarter::run(QString program, QStri
                      });
     process->start(program, arguments);
 
-    if (!watch->settled) {
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &watch->notifier, &async::detail::Completion::finished);
-        timer.start(limit);
-        co_await qCoro(&watch->notifier, &async::detail::Completion::finished);
-    }
+    if (!watch->settled)
+        co_await async::afterSignal(&watch->notifier, &async::detail::Completion::finished, limit);
     if (!watch->settled)
         co_return Outcome{End::StillRunning, -1};
     co_return watch->outcome;
