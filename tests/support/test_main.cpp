@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -22,5 +23,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("varno-tests"));
     QApplication::setOrganizationName(QStringLiteral("Varno"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test set going as it ended (a listener closing on the next turn, an object
+    // deleted later) finishes before the program ends, as it would in the client, so the
+    // leak checker of the sanitizer build reports only what is really left behind.
+    QTimer::singleShot(30, &app, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
