@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QCoroLocalSocket>
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -302,7 +301,7 @@ QCoro::Task<SingleInstance::Forwarded> SingleInstance::forward(QStringList argum
             QObject::connect(&socket, &QLocalSocket::readyRead, &woken, wake);
             QObject::connect(&socket, &QLocalSocket::disconnected, &woken, wake);
             QObject::connect(&socket, &QLocalSocket::errorOccurred, &woken, wake);
-            co_await qCoro(&woken, &QTimer::timeout);
+            co_await async::afterSignal(&woken, &QTimer::timeout);
         }
         answer += socket.readAll();
         if (answer.isEmpty() && socket.state() != QLocalSocket::ConnectedState)

@@ -3,6 +3,7 @@
 // reopen, cancel, copy and disposal.
 
 #include "app/varno_app.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "platform/method_channel.h"
 #include "screens/browser_sign_in_flow.h"
@@ -262,7 +263,7 @@ TEST_F(BrowserSignInFlowTest, CancelAndReopenNeverActOnAStaleAttempt) {
             opened << url;
             if (!hold)
                 co_return true;
-            co_await qCoro(&release, &QTimer::timeout);
+            co_await async::afterSignal(&release, &QTimer::timeout);
             co_return false;
         }
         QCoro::Task<bool> openFolder(QString) override { co_return false; }
