@@ -6,10 +6,12 @@
 #include <QTimer>
 
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace testing_support {
 
@@ -86,5 +88,19 @@ inline void spin(std::chrono::milliseconds duration = std::chrono::milliseconds(
     loop.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// What a fake awaits to never answer: the waiting frame is parked until the program
+// ends. Parked frames (and the frames waiting on them) stay reachable, so the leak check
+// of the sanitizer build does not count what a test left waiting on purpose.
+struct NeverAnswered {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) { parked().push_back(waiting); }
+    void await_resume() const noexcept {}
+
+    static std::vector<std::coroutine_handle<>>& parked() {
+        static std::vector<std::coroutine_handle<>> frames;
+        return frames;
+    }
+};
 
 } // namespace testing_support

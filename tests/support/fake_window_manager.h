@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/async.h"
 #include "core/errors.h"
 #include "platform/window_manager.h"
+#include "support/await.h"
 
 #include <QStringList>
 
@@ -75,14 +75,11 @@ public:
             Q_EMIT windowEvent(nowFullScreen ? WindowEvent::EnterFullScreen : WindowEvent::LeaveFullScreen);
     }
 
-Q_SIGNALS:
-    void never();
-
 private:
     QCoro::Task<> op(QString name) {
         calls << name;
         if (silent.contains(name))
-            co_await async::afterSignal(this, &FakeWindowManager::never);
+            co_await testing_support::NeverAnswered{};
         if (failing.contains(name))
             throw VarnoError(VarnoError::Kind::Channel, "window system refused " + name.toStdString());
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using testing_support::await;
+using testing_support::spin;
 using End = ProcessStarter::End;
 
 namespace {
@@ -90,7 +91,8 @@ TEST(QProcessStarterTest, ReportsHowTheProgramEnded) {
 
     EXPECT_EQ(await(starter.run("/nonexistent/varno-opener", {}, 5s)).end, End::FailedToStart);
     EXPECT_EQ(await(starter.run("sh", {"-c", "kill -SEGV $$"}, 5s)).end, End::Crashed);
-    EXPECT_EQ(await(starter.run("sleep", {"2"}, 100ms)).end, End::StillRunning);
+    EXPECT_EQ(await(starter.run("sleep", {"0.3"}, 50ms)).end, End::StillRunning);
+    spin(600ms); // the program ends on its own and its process object goes with it
 }
 
 } // namespace
