@@ -98,8 +98,9 @@ struct NeverAnswered {
     void await_resume() const noexcept {}
 
     static std::vector<std::coroutine_handle<>>& parked() {
-        static std::vector<std::coroutine_handle<>> frames;
-        return frames;
+        // Never destroyed: the leak check runs after the destructors of statics.
+        static auto* frames = new std::vector<std::coroutine_handle<>>;
+        return *frames;
     }
 };
 
