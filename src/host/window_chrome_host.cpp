@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString channelName = QStringLiteral("varno/window_chrome");
+const QString chromeChannel = QStringLiteral("varno/window_chrome");
 
 } // namespace
 
@@ -19,12 +19,12 @@ WindowChromeHost::WindowChromeHost(QWidget* window, QObject* parent)
 
 WindowChromeHost::~WindowChromeHost() {
     if (m_installed)
-        MethodChannels::instance().removeHandler(channelName);
+        MethodChannels::instance().removeHandler(chromeChannel);
 }
 
 void WindowChromeHost::install() {
     QPointer<WindowChromeHost> self(this);
-    MethodChannels::instance().setHandler(channelName, [self](QString method, QVariant argument) {
+    MethodChannels::instance().setHandler(chromeChannel, [self](QString method, QVariant argument) {
         return answer(self, std::move(method), std::move(argument));
     });
     m_installed = true;
