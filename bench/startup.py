@@ -71,6 +71,8 @@ def parse_args():
                         help="start without a saved session: measures the way to the login screen")
     parser.add_argument("--no-prime", action="store_true",
                         help="count the first run too (it creates the web profile on disk)")
+    parser.add_argument("--mappings", type=int, default=8,
+                        help="how many of the largest mappings of the client and the renderer to list (default 8)")
     parser.add_argument("--json", metavar="FILE", help="also write every run's figures to FILE")
     parser.add_argument("--verbose", action="store_true", help="print everything the client logs")
     return parser.parse_args()
@@ -215,10 +217,33 @@ def pss_kib(pid):
     return 0
 
 
+def mappings_kib(pid):
+    """PSS of one process by what is mapped: each library or file by name, the heap, the
+    other anonymous memory (thread stacks, the engine's own allocators) as one."""
+    by_name, name = {}, "?"
+    try:
+        lines = Path(f"/proc/{pid}/smaps").read_text().splitlines()
+    except OSError:
+        return {}
+    for line in lines:
+        fields = line.split()
+        if not fields:
+            continue
+        if "-" in fields[0] and not fields[0].endswith(":"):
+            name = Path(fields[5]).name if len(fields) > 5 and fields[5].startswith("/") else \
+                (fields[5] if len(fields) > 5 else "[anonymous]")
+            name = re.sub(r"\.so[.0-9]*$", ".so", name)
+        elif fields[0] == "Pss:":
+            by_name[name] = by_name.get(name, 0) + int(fields[1])
+    return by_name
+
+
 def memory(root):
     processes = [(pid, process_kind(pid, root), pss_kib(pid)) for pid in process_tree(root)]
     return {"total_mib": sum(p[2] for p in processes) / 1024,
-            "processes": [{"kind": kind, "mib": kib / 1024} for _, kind, kib in processes]}
+            "processes": [{"kind": kind, "mib": kib / 1024} for _, kind, kib in processes],
+            "mappings_mib": {kind: {name: kib / 1024 for name, kib in mappings_kib(pid).items()}
+                             for pid, kind, _ in processes if kind in ("client", "renderer")}}
 
 
 def thread_switches(pids, root):
@@ -417,6 +442,10 @@ def main():
             for kind, entries in sorted(kinds.items(), key=lambda item: -statistics.median(e[1] for e in item[1])):
                 count = statistics.median(e[0] for e in entries)
                 print(f"  {kind + f' ×{count:g}':<30}{spread([e[1] for e in entries])} MiB")
+            for kind, mapped in measured[-1].get("mappings_mib", {}).items():
+                print(f"  the {kind}'s largest mappings (last run):")
+                for name, mib in sorted(mapped.items(), key=lambda item: -item[1])[:args.mappings]:
+                    print(f"    {name:<34}{mib:6.1f} MiB")
         cpu = [r["idle_cpu"] for r in done if "idle_cpu" in r]
         if cpu:
             print(f"idle CPU over {args.idle:g} s: {cpu[-1]:.2f} % of one core; wake-ups a second:")

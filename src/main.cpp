@@ -53,6 +53,7 @@ int main(int argc, char* argv[]) {
     // Read before the platform plugin takes it out of the environment.
     const InstanceProtocol::Activation activation = SingleInstance::startActivation();
     QApplication app(argc, argv);
+    webengine::applicationMade();
     QApplication::setApplicationName(QStringLiteral("Varno"));
     QApplication::setOrganizationName(QStringLiteral("Varno"));
     // The service client follows the system's proxy settings, as the web engine does.

@@ -2,6 +2,7 @@
 
 #include "services/app_commands.h"
 #include "app/varno_app.h"
+#include "app/startup_frames.h"
 #include "app/varno_desktop_window.h"
 #include "core/ignored.h"
 #include "core/logging.h"
@@ -125,6 +126,7 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
             DesktopDeepLink::poll();
     });
     client->root->start();
+    traceScreenFrames(*client->root);
 }
 
 } // namespace startup

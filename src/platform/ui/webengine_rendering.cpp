@@ -7,12 +7,17 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace webengine {
 
 namespace {
 
 // Switches through which the user already decided how the engine uses the GPU.
+bool mentions(const QString& flags, const QString& flag) {
+    return flags.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(flag);
+}
+
 bool userChoseGpu(const QString& flags) {
     static const QStringList gpuSwitches{QStringLiteral("--disable-gpu"), QStringLiteral("--enable-gpu"),
                                          QStringLiteral("--use-gl"), QStringLiteral("--use-angle"),
@@ -41,21 +46,33 @@ bool hasGpuDevice() {
 } // namespace
 
 RenderingChoice chooseRendering(const RenderingEnvironment& environment) {
-    RenderingChoice choice{false, environment.chromiumFlags};
+    RenderingChoice choice{false, environment.chromiumFlags, environment.xcbGlIntegration};
+    const auto add = [&choice](const QString& flag) {
+        const QString flags = choice.chromiumFlags.trimmed();
+        choice.chromiumFlags = flags.isEmpty() ? flag : flags + QLatin1Char(' ') + flag;
+    };
+    // Nothing the client shows runs in an engine process without a sandbox (its network
+    // service runs in the client), yet the engine keeps a zygote for such processes
+    // (~20 MiB on the home screen); should one be needed, it is started directly. The
+    // renderers' own zygote stays.
+    if (environment.zygotes && !mentions(environment.chromiumFlags, QStringLiteral("--no-zygote")) &&
+        !mentions(environment.chromiumFlags, QStringLiteral("--no-unsandboxed-zygote")))
+        add(QStringLiteral("--no-unsandboxed-zygote"));
     const bool userChose = !environment.quickBackend.isEmpty() || !environment.rhiBackend.isEmpty() ||
                            userChoseGpu(environment.chromiumFlags);
     if (userChose || (environment.gpuDevice && !environment.softwareGl))
         return choice;
     choice.software = true;
-    const QString flags = environment.chromiumFlags.trimmed();
-    choice.chromiumFlags =
-        flags.isEmpty() ? QStringLiteral("--disable-gpu") : flags + QStringLiteral(" --disable-gpu");
+    add(QStringLiteral("--disable-gpu"));
+    if (choice.xcbGlIntegration.isEmpty())
+        choice.xcbGlIntegration = QStringLiteral("none");
     return choice;
 }
 
 namespace {
 bool software = false;
 std::optional<QByteArray> userFlags; // set while the choice is in the environment
+bool glIntegrationSet = false;       // QT_XCB_GL_INTEGRATION is ours until the application is made
 } // namespace
 
 bool prepareRendering() {
@@ -63,15 +80,28 @@ bool prepareRendering() {
     environment.chromiumFlags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
     environment.quickBackend = qEnvironmentVariable("QT_QUICK_BACKEND");
     environment.rhiBackend = qEnvironmentVariable("QSG_RHI_BACKEND");
+    environment.xcbGlIntegration = qEnvironmentVariable("QT_XCB_GL_INTEGRATION");
     environment.softwareGl = qEnvironmentVariableIntValue("LIBGL_ALWAYS_SOFTWARE") != 0;
     environment.gpuDevice = hasGpuDevice();
+#ifndef Q_OS_LINUX
+    environment.zygotes = false;
+#endif
     const RenderingChoice choice = chooseRendering(environment);
-    if (!choice.software)
-        return false;
-    software = true;
-    userFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", choice.chromiumFlags.toUtf8());
-    return true;
+    if (choice.chromiumFlags != environment.chromiumFlags) {
+        userFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", choice.chromiumFlags.toUtf8());
+    }
+    if (choice.xcbGlIntegration != environment.xcbGlIntegration) {
+        qputenv("QT_XCB_GL_INTEGRATION", choice.xcbGlIntegration.toUtf8());
+        glIntegrationSet = true;
+    }
+    software = choice.software;
+    return software;
+}
+
+void applicationMade() {
+    if (std::exchange(glIntegrationSet, false))
+        qunsetenv("QT_XCB_GL_INTEGRATION");
 }
 
 void engineStarting() {
