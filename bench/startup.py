@@ -246,9 +246,11 @@ def memory(root):
                              for pid, kind, _ in processes if kind in ("client", "renderer")}}
 
 
-def thread_switches(pids, root):
-    """Context switches so far of every thread, by (process kind, pid, thread name)."""
-    counts = {}
+def thread_counters(pids, root):
+    """CPU time (ns, from the scheduler: exact, where the tick counts of /proc/PID/stat
+    are 10 ms coarse) and context switches so far of every thread, by (process kind,
+    pid, thread id, thread name)."""
+    counters = {}
     for pid in pids:
         kind = process_kind(pid, root)
         try:
@@ -259,36 +261,34 @@ def thread_switches(pids, root):
             try:
                 name = (task / "comm").read_text().strip()
                 status = (task / "status").read_text()
-            except OSError:
+                ran_ns = int((task / "schedstat").read_text().split()[0])
+            except (OSError, ValueError, IndexError):
                 continue
             switches = sum(int(line.split()[1]) for line in status.splitlines()
                            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
-            counts[(kind, pid, task.name, name)] = switches
-    return counts
+            counters[(kind, pid, task.name, name)] = (ran_ns, switches)
+    return counters
 
 
 def idle_cpu(root, seconds):
-    """Share of one core the client and its processes used over `seconds`, and the
-    threads that woke most often meanwhile (wake-ups a second)."""
-    ticks_per_second = os.sysconf("SC_CLK_TCK")
+    """Share of one core the client and its processes used over `seconds`, by process
+    kind, and the threads that woke most often meanwhile (wake-ups a second)."""
     pids = process_tree(root)
-    before = {pid: (read_stat(pid) or (0, 0))[1] for pid in pids}
-    switches_before = thread_switches(pids, root)
+    before = thread_counters(pids, root)
     start = time.monotonic()
     time.sleep(seconds)
     elapsed = time.monotonic() - start
-    used = 0
-    for pid in process_tree(root):
-        stat = read_stat(pid)
-        if stat:
-            used += stat[1] - before.get(pid, 0)
-    woken = {}
-    for key, count in thread_switches(pids, root).items():
+    after = thread_counters(process_tree(root), root)
+    by_kind, woken = {}, {}
+    for key, (ran_ns, switches) in after.items():
         kind, _, _, name = key
+        ran_before, switches_before = before.get(key, (0, switches))
+        by_kind[kind] = by_kind.get(kind, 0.0) + (ran_ns - ran_before) / 1e9 / elapsed * 100.0
         label = f"{kind}: {name}"
-        woken[label] = woken.get(label, 0) + (count - switches_before.get(key, count)) / elapsed
+        woken[label] = woken.get(label, 0) + (switches - switches_before) / elapsed
     busiest = sorted(((rate, label) for label, rate in woken.items() if rate > 0), reverse=True)[:8]
-    return 100.0 * used / ticks_per_second / elapsed, [{"thread": l, "per_second": r} for r, l in busiest]
+    return (sum(by_kind.values()), by_kind,
+            [{"thread": l, "per_second": r} for r, l in busiest])
 
 
 # ---- one run --------------------------------------------------------------------------
@@ -397,7 +397,8 @@ def main():
                 time.sleep(args.settle)
                 record["memory"] = memory(run.process.pid)
                 if last_of_label and args.idle > 0:
-                    record["idle_cpu"], record["idle_wakeups"] = idle_cpu(run.process.pid, args.idle)
+                    record["idle_cpu"], record["idle_cpu_by_kind"], record["idle_wakeups"] = \
+                        idle_cpu(run.process.pid, args.idle)
             run.stop()
             state = "ok" if record["finished"] else "TIMED OUT"
             print(f"  run {index + 1}/{len(plan)} {label} {which}: {state}", flush=True)
@@ -448,7 +449,11 @@ def main():
                     print(f"    {name:<34}{mib:6.1f} MiB")
         cpu = [r["idle_cpu"] for r in done if "idle_cpu" in r]
         if cpu:
-            print(f"idle CPU over {args.idle:g} s: {cpu[-1]:.2f} % of one core; wake-ups a second:")
+            print(f"idle CPU over {args.idle:g} s: {cpu[-1]:.2f} % of one core")
+            shares = next(r["idle_cpu_by_kind"] for r in reversed(done) if "idle_cpu_by_kind" in r)
+            for kind, share in sorted(shares.items(), key=lambda item: -item[1]):
+                print(f"  {kind:<40}{share:6.3f} %")
+            print("wake-ups a second:")
             for thread in next(r["idle_wakeups"] for r in reversed(done) if "idle_wakeups" in r):
                 print(f"  {thread['thread']:<40}{thread['per_second']:6.1f}")
     if args.json:
