@@ -1,11 +1,11 @@
 #include "app/start_up.h"
 
 #include "services/app_commands.h"
-#include "app/varno_app.h"
 #include "app/startup_frames.h"
+#include "app/varno_app.h"
 #include "app/varno_desktop_window.h"
-#include "core/ignored.h"
 #include "core/async.h"
+#include "core/ignored.h"
 #include "core/logging.h"
 #include "core/startup_trace.h"
 #include "host/single_instance.h"

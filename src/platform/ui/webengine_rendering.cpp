@@ -13,11 +13,11 @@ namespace webengine {
 
 namespace {
 
-// Switches through which the user already decided how the engine uses the GPU.
 bool mentions(const QString& flags, const QString& flag) {
     return flags.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(flag);
 }
 
+// Switches through which the user already decided how the engine uses the GPU.
 bool userChoseGpu(const QString& flags) {
     static const QStringList gpuSwitches{QStringLiteral("--disable-gpu"), QStringLiteral("--enable-gpu"),
                                          QStringLiteral("--use-gl"), QStringLiteral("--use-angle"),

@@ -12,13 +12,13 @@
 namespace webengine {
 
 struct RenderingEnvironment {
-    QString chromiumFlags;   // QTWEBENGINE_CHROMIUM_FLAGS
-    QString quickBackend;    // QT_QUICK_BACKEND
-    QString rhiBackend;      // QSG_RHI_BACKEND
+    QString chromiumFlags;    // QTWEBENGINE_CHROMIUM_FLAGS
+    QString quickBackend;     // QT_QUICK_BACKEND
+    QString rhiBackend;       // QSG_RHI_BACKEND
     QString xcbGlIntegration; // QT_XCB_GL_INTEGRATION
-    bool softwareGl = false; // LIBGL_ALWAYS_SOFTWARE asks for a software rasterizer
-    bool gpuDevice = true;   // a GPU the system's OpenGL can drive
-    bool zygotes = true;     // the engine forks its processes from zygotes (Linux)
+    bool softwareGl = false;  // LIBGL_ALWAYS_SOFTWARE asks for a software rasterizer
+    bool gpuDevice = true;    // a GPU the system's OpenGL can drive
+    bool zygotes = true;      // the engine forks its processes from zygotes (Linux)
 };
 
 struct RenderingChoice {
