@@ -4,7 +4,6 @@
 #include "app/startup_frames.h"
 #include "app/varno_app.h"
 #include "app/varno_desktop_window.h"
-#include "core/async.h"
 #include "core/ignored.h"
 #include "core/logging.h"
 #include "core/startup_trace.h"
@@ -85,9 +84,7 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
     if (!client->session)
         client->session = beginSession();
 
-    // One turn of the event loop before the window is built: the saved session's read,
-    // which the credential store begins on the loop, then runs while the window is made.
-    co_await async::sleep(std::chrono::milliseconds(0));
+    // The saved session's read runs on the credential store's thread while the window is made.
     co_await setUpWindow(client);
 
     // The interface language is fixed before anything shows text.

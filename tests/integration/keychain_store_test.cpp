@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QUuid>
+
+#include <vector>
 
 using namespace testing_support;
 
@@ -32,6 +36,37 @@ TEST_F(KeychainStoreTest, WritesReadsAndDeletesTextsByKey) {
     EXPECT_EQ(await(store.read(QStringLiteral("jwt_token"))), std::nullopt);
     // Deleting what is not there is no failure.
     EXPECT_NO_THROW(await(store.remove(QStringLiteral("jwt_token"))));
+}
+
+// The jobs run on the store's own thread; what follows each step must run on the main
+// thread again, and steps asked for together must each get their own answer.
+TEST_F(KeychainStoreTest, AnswersOnTheMainThreadAndKeepsConcurrentStepsApart) {
+    std::vector<QThread*> resumedOn;
+    const auto onThread = [&](auto task) -> QCoro::Task<> {
+        co_await std::move(task);
+        resumedOn.push_back(QThread::currentThread());
+    };
+    const auto keyOf = [](int i) { return QStringLiteral("key-%1").arg(i); };
+
+    std::vector<QCoro::Task<>> writes;
+    for (int i = 0; i < 4; ++i)
+        writes.push_back(onThread(store.write(keyOf(i), QStringLiteral("value-%1").arg(i))));
+    for (QCoro::Task<>& write : writes)
+        await(std::move(write));
+
+    std::vector<QCoro::Task<std::optional<QString>>> reads;
+    for (int i = 3; i >= 0; --i)
+        reads.push_back(store.read(keyOf(i)));
+    reads.push_back(store.read(QStringLiteral("never-written")));
+    for (int i = 3; i >= 0; --i)
+        EXPECT_EQ(await(std::move(reads[std::size_t(3 - i)])), QStringLiteral("value-%1").arg(i));
+    EXPECT_EQ(await(std::move(reads.back())), std::nullopt);
+
+    for (int i = 0; i < 4; ++i)
+        await(onThread(store.remove(keyOf(i))));
+    ASSERT_EQ(resumedOn.size(), 8u);
+    for (std::size_t i = 0; i < resumedOn.size(); ++i)
+        EXPECT_EQ(resumedOn[i], QCoreApplication::instance()->thread()) << "step " << i;
 }
 
 } // namespace

@@ -1,52 +1,151 @@
 #include "platform/qt/keychain_credential_store.h"
 
-#include "core/async.h"
 #include "core/errors.h"
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <coroutine>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
-template <typename JobT> std::unique_ptr<JobT> makeJob(const QString& service, const QString& key) {
-    auto job = std::make_unique<JobT>(service);
-    job->setAutoDelete(false);
-    job->setKey(key);
-    return job;
+
+// QtKeychain runs its jobs one at a time through an executor that belongs to the thread
+// of the first job, and on Linux libsecret's D-Bus steps and key exchange run on the
+// event loop of the job's thread. So every job of the process runs on this one thread:
+// the saved session's read at start-up goes on while the main thread builds and paints
+// the window. The thread ends with the application; a job still waiting then (an unlock
+// prompt left open) does not hold up the exit for long.
+class KeychainThread {
+public:
+    static QObject* context() {
+        static KeychainThread* const running = new KeychainThread; // lives as long as the process
+        return &running->m_context;
+    }
+
+private:
+    KeychainThread() {
+        m_thread.setObjectName(QStringLiteral("credential store"));
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        qAddPostRoutine([] {
+            QThread* thread = context()->thread();
+            thread->quit();
+            thread->wait(QDeadlineTimer(std::chrono::seconds(2)));
+        });
+    }
+
+    QThread m_thread;
+    QObject m_context;
+};
+
+// What a finished job tells, copied out of the job on the store's thread.
+struct Outcome {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
+};
+
+// Makes the job on the store's thread, as the job's parent there.
+using MakeJob = std::function<QKeychain::Job*(QObject* parent)>;
+
+// Runs the job that `make` makes on the store's thread; the caller carries on on the main
+// thread with the outcome. The answer is posted to the main thread and resumes the caller
+// straight from there: that call comes from the event loop, outside any emission. A
+// caller whose frame has ended holds no `Pending` for the answer to find.
+QCoro::Task<Outcome> runJob(MakeJob make) {
+    struct Pending {
+        std::coroutine_handle<> waiting;
+        std::optional<Outcome> outcome;
+    };
+    struct Answer {
+        Pending& pending;
+        bool await_ready() const noexcept { return pending.outcome.has_value(); }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { pending.waiting = waiting; }
+        Outcome await_resume() { return std::move(*pending.outcome); }
+    };
+
+    auto pending = std::make_shared<Pending>();
+    QObject* mainThread = QCoreApplication::instance();
+    std::weak_ptr<Pending> answer = pending;
+    QMetaObject::invokeMethod(
+        KeychainThread::context(),
+        [make = std::move(make), answer, mainThread] {
+            QKeychain::Job* job = make(KeychainThread::context());
+            job->setAutoDelete(true);
+            QObject::connect(job, &QKeychain::Job::finished, job, [answer, mainThread](QKeychain::Job* done) {
+                Outcome outcome{done->error(), done->errorString(), {}};
+                if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
+                    outcome.text = read->textData();
+                QMetaObject::invokeMethod(
+                    mainThread,
+                    [answer, outcome = std::move(outcome)]() mutable {
+                        const std::shared_ptr<Pending> waiting = answer.lock();
+                        if (!waiting)
+                            return;
+                        waiting->outcome = std::move(outcome);
+                        if (waiting->waiting)
+                            std::exchange(waiting->waiting, nullptr).resume();
+                    },
+                    Qt::QueuedConnection);
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    Answer answered{*pending};
+    co_return co_await answered;
 }
 
-[[noreturn]] void fail(const QKeychain::Job& job) {
-    throw VarnoError(VarnoError::Kind::Store, "credential store: " + job.errorString().toStdString());
+template <typename JobT>
+MakeJob jobFor(const QString& service, const QString& key, std::function<void(JobT&)> prepare = {}) {
+    return [service, key, prepare = std::move(prepare)](QObject* parent) -> QKeychain::Job* {
+        auto* job = new JobT(service, parent);
+        job->setKey(key);
+        if (prepare)
+            prepare(*job);
+        return job;
+    };
 }
+
+[[noreturn]] void fail(const Outcome& outcome) {
+    throw VarnoError(VarnoError::Kind::Store, "credential store: " + outcome.errorString.toStdString());
+}
+
 } // namespace
 
 KeychainCredentialStore::KeychainCredentialStore(QString service)
     : m_service(std::move(service)) {}
 
+// Each job's task is named before it is awaited: GCC 12 destroys the temporaries of a
+// co_await expression twice.
+
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
-    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
-    job->start();
-    co_await async::afterSignal(job.get(), &QKeychain::Job::finished);
-    if (job->error() == QKeychain::EntryNotFound)
+    QCoro::Task<Outcome> reading = runJob(jobFor<QKeychain::ReadPasswordJob>(m_service, key));
+    const Outcome outcome = co_await std::move(reading);
+    if (outcome.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (job->error() != QKeychain::NoError)
-        fail(*job);
-    co_return job->textData();
+    if (outcome.error != QKeychain::NoError)
+        fail(outcome);
+    co_return outcome.text;
 }
 
 QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
-    auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
-    job->setTextData(value);
-    job->start();
-    co_await async::afterSignal(job.get(), &QKeychain::Job::finished);
-    if (job->error() != QKeychain::NoError)
-        fail(*job);
+    QCoro::Task<Outcome> writing = runJob(jobFor<QKeychain::WritePasswordJob>(
+        m_service, key, [value](QKeychain::WritePasswordJob& job) { job.setTextData(value); }));
+    const Outcome outcome = co_await std::move(writing);
+    if (outcome.error != QKeychain::NoError)
+        fail(outcome);
 }
 
 QCoro::Task<> KeychainCredentialStore::remove(QString key) {
-    auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
-    job->start();
-    co_await async::afterSignal(job.get(), &QKeychain::Job::finished);
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        fail(*job);
+    QCoro::Task<Outcome> removing = runJob(jobFor<QKeychain::DeletePasswordJob>(m_service, key));
+    const Outcome outcome = co_await std::move(removing);
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+        fail(outcome);
 }

@@ -2,7 +2,8 @@
 
 #include "platform/credential_store.h"
 
-// QtKeychain: Secret Service on Linux, Credential Manager on Windows.
+// QtKeychain: Secret Service on Linux, Credential Manager on Windows. Its jobs run on a
+// thread of their own; callers carry on on the main thread.
 class KeychainCredentialStore final : public CredentialStore {
 public:
     explicit KeychainCredentialStore(QString service = QStringLiteral("Varno"));
