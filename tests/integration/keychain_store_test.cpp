@@ -38,14 +38,16 @@ TEST_F(KeychainStoreTest, WritesReadsAndDeletesTextsByKey) {
     EXPECT_NO_THROW(await(store.remove(QStringLiteral("jwt_token"))));
 }
 
+QCoro::Task<> noteThread(QCoro::Task<> step, std::vector<QThread*>* resumedOn) {
+    co_await std::move(step);
+    resumedOn->push_back(QThread::currentThread());
+}
+
 // The jobs run on the store's own thread; what follows each step must run on the main
 // thread again, and steps asked for together must each get their own answer.
 TEST_F(KeychainStoreTest, AnswersOnTheMainThreadAndKeepsConcurrentStepsApart) {
     std::vector<QThread*> resumedOn;
-    const auto onThread = [&](auto task) -> QCoro::Task<> {
-        co_await std::move(task);
-        resumedOn.push_back(QThread::currentThread());
-    };
+    const auto onThread = [&resumedOn](QCoro::Task<> task) { return noteThread(std::move(task), &resumedOn); };
     const auto keyOf = [](int i) { return QStringLiteral("key-%1").arg(i); };
 
     std::vector<QCoro::Task<>> writes;
