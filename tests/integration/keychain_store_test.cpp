@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QUuid>
 
+#include <memory>
 #include <vector>
 
 using namespace testing_support;
@@ -38,7 +40,9 @@ TEST_F(KeychainStoreTest, WritesReadsAndDeletesTextsByKey) {
     EXPECT_NO_THROW(await(store.remove(QStringLiteral("jwt_token"))));
 }
 
-QCoro::Task<> noteThread(QCoro::Task<> step, std::vector<QThread*>* resumedOn) {
+using Threads = std::shared_ptr<std::vector<QThread*>>;
+
+QCoro::Task<> noteThread(QCoro::Task<> step, Threads resumedOn) {
     co_await std::move(step);
     resumedOn->push_back(QThread::currentThread());
 }
@@ -46,8 +50,8 @@ QCoro::Task<> noteThread(QCoro::Task<> step, std::vector<QThread*>* resumedOn) {
 // The jobs run on the store's own thread; what follows each step must run on the main
 // thread again, and steps asked for together must each get their own answer.
 TEST_F(KeychainStoreTest, AnswersOnTheMainThreadAndKeepsConcurrentStepsApart) {
-    std::vector<QThread*> resumedOn;
-    const auto onThread = [&resumedOn](QCoro::Task<> task) { return noteThread(std::move(task), &resumedOn); };
+    const Threads resumedOn = std::make_shared<std::vector<QThread*>>();
+    const auto onThread = [resumedOn](QCoro::Task<> task) { return noteThread(std::move(task), resumedOn); };
     const auto keyOf = [](int i) { return QStringLiteral("key-%1").arg(i); };
 
     std::vector<QCoro::Task<>> writes;
@@ -66,9 +70,25 @@ TEST_F(KeychainStoreTest, AnswersOnTheMainThreadAndKeepsConcurrentStepsApart) {
 
     for (int i = 0; i < 4; ++i)
         await(onThread(store.remove(keyOf(i))));
-    ASSERT_EQ(resumedOn.size(), 8u);
-    for (std::size_t i = 0; i < resumedOn.size(); ++i)
-        EXPECT_EQ(resumedOn[i], QCoreApplication::instance()->thread()) << "step " << i;
+    ASSERT_EQ(resumedOn->size(), 8u);
+    for (std::size_t i = 0; i < resumedOn->size(); ++i)
+        EXPECT_EQ(resumedOn->at(i), QCoreApplication::instance()->thread()) << "step " << i;
+}
+
+// The store's work goes on while the main thread is busy: here it turns no event loop
+// at all and only takes the answers posted to it, as a start-up busy building the window
+// does between its events.
+TEST_F(KeychainStoreTest, WorksOnWhileTheMainThreadIsBusy) {
+    await(store.write(QStringLiteral("busy"), QStringLiteral("value")));
+    QCoro::Task<std::optional<QString>> reading = store.read(QStringLiteral("busy"));
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    while (!reading.isReady() && !deadline.hasExpired()) {
+        QThread::msleep(5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+    ASSERT_TRUE(reading.isReady());
+    EXPECT_EQ(await(std::move(reading)), QStringLiteral("value"));
+    await(store.remove(QStringLiteral("busy")));
 }
 
 } // namespace

@@ -20,14 +20,18 @@ namespace {
 // of the first job, and on Linux libsecret's D-Bus steps and key exchange run on the
 // event loop of the job's thread. So every job of the process runs on this one thread:
 // the saved session's read at start-up goes on while the main thread builds and paints
-// the window. The thread ends with the application; a job still waiting then (an unlock
-// prompt left open) does not hold up the exit for long.
+// the window. Answers go to `answers`, an object of the main thread that, like the store
+// thread, lasts as long as the process. The thread ends with the application; a job
+// waiting for an unlock prompt does not hold up the exit, and a call that blocks the
+// thread (a slow wallet check) holds it up for 2 s at most.
 class KeychainThread {
 public:
-    static QObject* context() {
-        static KeychainThread* const running = new KeychainThread; // lives as long as the process
-        return &running->m_context;
+    static KeychainThread& instance() {
+        static KeychainThread* const running = new KeychainThread; // never destroyed
+        return *running;
     }
+    QObject* context() { return &m_context; }
+    QObject* answers() { return &m_answers; }
 
 private:
     KeychainThread() {
@@ -35,14 +39,15 @@ private:
         m_context.moveToThread(&m_thread);
         m_thread.start();
         qAddPostRoutine([] {
-            QThread* thread = context()->thread();
-            thread->quit();
-            thread->wait(QDeadlineTimer(std::chrono::seconds(2)));
+            QThread& thread = instance().m_thread;
+            thread.quit();
+            thread.wait(QDeadlineTimer(std::chrono::seconds(2)));
         });
     }
 
     QThread m_thread;
     QObject m_context;
+    QObject m_answers;
 };
 
 // What a finished job tells, copied out of the job on the store's thread.
@@ -52,13 +57,14 @@ struct Outcome {
     QString text;
 };
 
-// Makes the job on the store's thread, as the job's parent there.
+// Makes the job on the store's thread, under the given parent.
 using MakeJob = std::function<QKeychain::Job*(QObject* parent)>;
 
 // Runs the job that `make` makes on the store's thread; the caller carries on on the main
 // thread with the outcome. The answer is posted to the main thread and resumes the caller
-// straight from there: that call comes from the event loop, outside any emission. A
-// caller whose frame has ended holds no `Pending` for the answer to find.
+// straight from there: that call comes from the event loop, outside any emission. The
+// answer holds only a weak reference to the caller's `Pending`, so a frame that has gone
+// is never resumed.
 QCoro::Task<Outcome> runJob(MakeJob make) {
     struct Pending {
         std::coroutine_handle<> waiting;
@@ -72,12 +78,13 @@ QCoro::Task<Outcome> runJob(MakeJob make) {
     };
 
     auto pending = std::make_shared<Pending>();
-    QObject* mainThread = QCoreApplication::instance();
+    KeychainThread& store = KeychainThread::instance();
+    QObject* mainThread = store.answers();
     std::weak_ptr<Pending> answer = pending;
     QMetaObject::invokeMethod(
-        KeychainThread::context(),
-        [make = std::move(make), answer, mainThread] {
-            QKeychain::Job* job = make(KeychainThread::context());
+        store.context(),
+        [make = std::move(make), answer, mainThread, parent = store.context()] {
+            QKeychain::Job* job = make(parent);
             job->setAutoDelete(true);
             QObject::connect(job, &QKeychain::Job::finished, job, [answer, mainThread](QKeychain::Job* done) {
                 Outcome outcome{done->error(), done->errorString(), {}};
