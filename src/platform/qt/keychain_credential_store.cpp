@@ -129,7 +129,7 @@ MakeJob jobFor(const QString& service, const QString& key, std::function<void(Jo
 KeychainCredentialStore::KeychainCredentialStore(QString service)
     : m_service(std::move(service)) {}
 
-// Each job's task is named before it is awaited: GCC 12 destroys the temporaries of a
+// Each job's task is named before it is awaited: GCC 12 can destroy temporaries of a
 // co_await expression twice.
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
