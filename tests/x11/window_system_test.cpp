@@ -264,10 +264,13 @@ TEST_F(WindowSystemTest, AJitteryDoubleClickOnTheTitleBarMaximisesWithoutMoving)
     QWidget* area = client.frame->titleBar()->dragArea();
     const QPoint at = area->mapToGlobal(area->rect().center());
     moveTo(at);
-    pointer({QStringLiteral("mousedown"), QStringLiteral("1")});
-    moveTo(at + QPoint(2, 1)); // a hand is never quite still
-    pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
-    pointer({QStringLiteral("click"), QStringLiteral("1")});
+    // One xdotool run for the whole gesture: started one step at a time, the programs
+    // alone can take longer than the double-click interval on a busy machine.
+    const QPoint jitter = at + QPoint(2, 1); // a hand is never quite still
+    pointer({QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.05"),
+             QStringLiteral("mousemove"), QString::number(jitter.x()), QString::number(jitter.y()),
+             QStringLiteral("sleep"), QStringLiteral("0.05"), QStringLiteral("mouseup"), QStringLiteral("1"),
+             QStringLiteral("sleep"), QStringLiteral("0.08"), QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(waitUntil([&] { return client.frame->isMaximized() && client.geometry() == screen; }))
         << client.geometry().x() << "," << client.geometry().y();
     client.window.showNormal();
