@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // Where the service lives and what this build calls itself.
@@ -9,8 +10,16 @@ namespace Config {
 inline constexpr const char* clientVersion = "1.0.27";
 inline constexpr const char* defaultServiceOrigin = "https://varno.app";
 inline constexpr const char* stagingServiceHost = "staging.varno.app";
-// The name in the code signature that a downloaded installer must carry.
-inline constexpr const char* installerPublisher = "Varno";
+
+// Whose code signature a downloaded installer must carry: a certificate whose subject
+// names this organisation and this common name, or one of the listed certificates
+// (SHA-1 thumbprints as Windows shows them, hex), which holds whatever its subject says.
+struct InstallerPublisher {
+    QString organization;
+    QString commonName;
+    QStringList thumbprints;
+};
+InstallerPublisher installerPublisher();
 
 // Scheme and host (and port, when not the default), no path, no trailing slash.
 // VARNO_SERVICE_ORIGIN overrides the default: https://… for any host, http://… only

@@ -3,10 +3,13 @@
 #include <QString>
 #include <QStringList>
 
-// What the system's code-signing check says of a file.
+// What the system's code-signing check says of a file, and of the certificate that
+// signed it, as the check itself found it. Empty names when unsigned.
 struct InstallerSignature {
-    bool valid = false; // signed, the signature intact and trusted by the system
-    QString signer;     // the signing certificate's subject name; empty when unsigned
+    bool valid = false;   // signed, the signature intact and trusted by the system
+    QString organization; // the signing certificate's subject: organisation (O)
+    QString commonName;   // and common name (CN)
+    QString thumbprint;   // the certificate's SHA-1 thumbprint, hex
 };
 
 // Starts a downloaded desktop installer, detached: the client neither waits for it nor

@@ -16,6 +16,13 @@
 
 namespace {
 
+// A thumbprint as Windows shows it ("A1 B2 …") or as certutil writes it ("a1b2…").
+QString plainThumbprint(QString text) {
+    text.remove(QLatin1Char(' '));
+    text.remove(QLatin1Char(':'));
+    return text.toLower();
+}
+
 InstallerRunner* runner() {
     InstallerRunner* r = Platform::instance().installerRunner;
     return r && r->canInstall() ? r : nullptr;
@@ -197,9 +204,22 @@ QCoro::Task<bool> DesktopUpdateService::_downloadAndRunWindows(QString url, std:
     co_return true;
 }
 
-bool DesktopUpdateService::isTrustedInstaller(const InstallerSignature& signature) {
-    return signature.valid && !signature.signer.isEmpty() &&
-           signature.signer == QString::fromLatin1(Config::installerPublisher);
+bool DesktopUpdateService::isTrustedInstaller(const InstallerSignature& signature,
+                                              const Config::InstallerPublisher& publisher) {
+    if (!signature.valid)
+        return false;
+    const bool subject = !publisher.organization.isEmpty() && !publisher.commonName.isEmpty() &&
+                         signature.organization == publisher.organization &&
+                         signature.commonName == publisher.commonName;
+    if (subject)
+        return true;
+    const QString thumbprint = plainThumbprint(signature.thumbprint);
+    if (thumbprint.isEmpty())
+        return false;
+    for (const QString& pinned : publisher.thumbprints)
+        if (plainThumbprint(pinned) == thumbprint)
+            return true;
+    return false;
 }
 
 QStringList DesktopUpdateService::_windowsInstallerArgs() {

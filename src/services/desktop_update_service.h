@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config.h"
 #include "platform/installer_runner.h"
 
 #include <QCoroTask>
@@ -51,7 +52,10 @@ public:
     static QCoro::Task<bool> _downloadAndRunWindows(QString url, std::optional<QString> sha256 = {},
                                                     Progress progress = {});
     static QStringList _windowsInstallerArgs();
-    // Downloaded code runs only when the system vouches for its signature and the signer
-    // is the configured publisher (exactly, as the certificate names it).
-    static bool isTrustedInstaller(const InstallerSignature& signature);
+    // Downloaded code runs only when the system vouches for its signature and the signing
+    // certificate is the publisher's: its subject's organisation and common name both
+    // exactly as configured, or its thumbprint one of the configured ones.
+    static bool
+    isTrustedInstaller(const InstallerSignature& signature,
+                       const Config::InstallerPublisher& publisher = Config::installerPublisher());
 };

@@ -327,19 +327,26 @@ TEST_F(DesktopUpdateTest, OversizedAnswersAreCutOffWhileTheyArrive) {
 }
 
 TEST_F(DesktopUpdateTest, OnlyAnInstallerSignedByThePublisherIsStarted) {
-    const QString publisher = QString::fromLatin1(Config::installerPublisher);
+    const Config::InstallerPublisher publisher = Config::installerPublisher();
+    const QString o = publisher.organization;
+    const QString cn = publisher.commonName;
     const struct {
         const char* name;
         InstallerSignature signature;
         bool started;
     } cases[] = {
-        {"valid, the publisher", {true, publisher}, true},
-        {"unsigned or broken", {false, QString()}, false},
-        {"broken, the publisher's name", {false, publisher}, false},
-        {"valid, another signer", {true, QStringLiteral("Someone Else Ltd")}, false},
-        {"valid, no name", {true, QString()}, false},
-        {"valid, a look-alike name", {true, publisher + QLatin1Char(' ')}, false},
-        {"valid, other case", {true, publisher.toUpper()}, false},
+        {"valid, the publisher's subject", {true, o, cn, QStringLiteral("00ff")}, true},
+        {"unsigned or broken", {false, {}, {}, {}}, false},
+        {"broken, the publisher's subject", {false, o, cn, {}}, false},
+        {"valid, another signer",
+         {true, QStringLiteral("Someone Else Ltd"), QStringLiteral("Someone Else Ltd"), {}},
+         false},
+        {"valid, no subject", {true, {}, {}, {}}, false},
+        // A certificate any trusted authority issues to someone who calls himself so.
+        {"valid, the publisher's common name only", {true, QStringLiteral("Mallory Ltd"), cn, {}}, false},
+        {"valid, the publisher's organisation only", {true, o, QStringLiteral("Mallory"), {}}, false},
+        {"valid, a look-alike name", {true, o + QLatin1Char(' '), cn, {}}, false},
+        {"valid, other case", {true, o.toUpper(), cn.toUpper(), {}}, false},
     };
     serveInstaller(installerOf(4096));
     for (const auto& c : cases) {
@@ -351,6 +358,38 @@ TEST_F(DesktopUpdateTest, OnlyAnInstallerSignedByThePublisherIsStarted) {
     }
 }
 
+TEST_F(DesktopUpdateTest, APinnedCertificateIsTrustedWhateverItsSubjectSays) {
+    const QString pinned = QStringLiteral("3a5e1c9b0d7f24681357ace0bdf1234567890abc");
+    const Config::InstallerPublisher publisher{
+        QStringLiteral("Varno"),
+        QStringLiteral("Varno"),
+        {QStringLiteral("0000000000000000000000000000000000000001"),
+         QStringLiteral("3A 5E 1C 9B 0D 7F 24 68 13 57 AC E0 BD F1 23 45 67 89 0A BC")}};
+    const struct {
+        const char* name;
+        InstallerSignature signature;
+        bool trusted;
+    } cases[] = {
+        {"valid, pinned, another subject",
+         {true, QStringLiteral("Varno SAS"), QStringLiteral("Varno Desktop"), pinned},
+         true},
+        {"valid, pinned, upper case", {true, {}, {}, pinned.toUpper()}, true},
+        {"broken, pinned", {false, {}, {}, pinned}, false},
+        {"valid, another certificate",
+         {true, QStringLiteral("Varno SAS"), QStringLiteral("Varno Desktop"),
+          QStringLiteral("3a5e1c9b0d7f24681357ace0bdf1234567890abd")},
+         false},
+        {"valid, a prefix of a pinned one", {true, {}, {}, pinned.left(20)}, false},
+        {"valid, no thumbprint", {true, QStringLiteral("Varno SAS"), {}, {}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DesktopUpdateService::isTrustedInstaller(c.signature, publisher), c.trusted);
+    }
+    // No publisher configured, no subject matches: an empty name never stands for one.
+    EXPECT_FALSE(DesktopUpdateService::isTrustedInstaller({true, {}, {}, pinned}, {{}, {}, {}}));
+}
+
 TEST_F(DesktopUpdateTest, AStalledBodyFailsInsteadOfWaitingForever) {
     EXPECT_EQ(DesktopUpdateService::downloadIdleTimeout, std::chrono::seconds(30));
     RawHttpServer stalled;
@@ -360,8 +399,8 @@ TEST_F(DesktopUpdateTest, AStalledBodyFailsInsteadOfWaitingForever) {
     InstallerDownload download({DesktopUpdateService::maxInstallerBytes, 1024, std::chrono::seconds(5),
                                 std::chrono::milliseconds(300)},
                                [](const QUrl&) { return false; });
-    const std::optional<InstallerDownload::File> file =
-        await(download.fetch(QUrl(stalled.url("/downloads/varno-windows-setup.exe")), QStringLiteral("setup.exe")));
+    const std::optional<InstallerDownload::File> file = await(
+        download.fetch(QUrl(stalled.url("/downloads/varno-windows-setup.exe")), QStringLiteral("setup.exe")));
     EXPECT_FALSE(file.has_value());
     EXPECT_EQ(stalled.sent, 5000);
     EXPECT_TRUE(waitUntil([&] { return stalled.clientClosed; }));

@@ -31,7 +31,8 @@ public:
     bool installable = true;
     bool startable = true;
     // What the verifier answers: by default a valid signature of the configured publisher.
-    InstallerSignature signature{true, QString::fromLatin1(Config::installerPublisher)};
+    InstallerSignature signature{
+        true, Config::installerPublisher().organization, Config::installerPublisher().commonName, {}};
     QList<Start> starts;
 
     bool canInstall() const override { return installable; }

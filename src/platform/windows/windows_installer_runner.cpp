@@ -1,5 +1,6 @@
 #include "platform/windows/windows_installer_runner.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,14 +11,40 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
-#include <memory>
+#include <iterator>
 #include <string>
 
 namespace {
 
+// One attribute of the certificate's subject ("" when it has none).
+QString subjectAttribute(PCCERT_CONTEXT certificate, const char* oid) {
+    wchar_t text[512] = {};
+    const DWORD length = CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(oid), text,
+                                            DWORD(std::size(text)));
+    return length > 1 ? QString::fromWCharArray(text, int(length - 1)) : QString();
+}
+
+QString sha1Thumbprint(PCCERT_CONTEXT certificate) {
+    BYTE hash[20] = {};
+    DWORD size = sizeof(hash);
+    if (!CertGetCertificateContextProperty(certificate, CERT_SHA1_HASH_PROP_ID, hash, &size))
+        return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(hash), int(size)).toHex());
+}
+
+// The leaf certificate of the primary signer, as the verification that just succeeded
+// built its chain: the certificate that was checked, not one read again from the file.
+PCCERT_CONTEXT verifiedSigner(HANDLE state) {
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
+    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_CERT* leaf = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+    return leaf ? leaf->pCert : nullptr;
+}
+
 // WinVerifyTrust with the Authenticode policy: the file's embedded signature, its
-// certificate chain to a trusted root, revocation checked across the whole chain.
-bool signatureValid(const std::wstring& path) {
+// certificate chain to a trusted root, revocation checked across the whole chain. The
+// signer is read from the verification's own state before it is closed.
+InstallerSignature verify(const std::wstring& path) {
     WINTRUST_FILE_INFO file{};
     file.cbStruct = sizeof(file);
     file.pcwszFilePath = path.c_str();
@@ -33,62 +60,24 @@ bool signatureValid(const std::wstring& path) {
 
     GUID policy = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &policy, &data);
+    InstallerSignature signature;
+    if (status == ERROR_SUCCESS) {
+        if (PCCERT_CONTEXT certificate = verifiedSigner(data.hWVTStateData)) {
+            signature.valid = true;
+            signature.organization = subjectAttribute(certificate, szOID_ORGANIZATION_NAME);
+            signature.commonName = subjectAttribute(certificate, szOID_COMMON_NAME);
+            signature.thumbprint = sha1Thumbprint(certificate);
+        }
+    }
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &policy, &data);
-    return status == ERROR_SUCCESS;
-}
-
-// The simple display name of the certificate that signed the file.
-QString signerName(const std::wstring& path) {
-    HCERTSTORE store = nullptr;
-    HCRYPTMSG message = nullptr;
-    if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
-                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &store, &message,
-                          nullptr))
-        return {};
-    const auto release = [&] {
-        if (message)
-            CryptMsgClose(message);
-        if (store)
-            CertCloseStore(store, 0);
-    };
-
-    DWORD size = 0;
-    if (!CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size) || size == 0) {
-        release();
-        return {};
-    }
-    auto buffer = std::make_unique<BYTE[]>(size);
-    if (!CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, buffer.get(), &size)) {
-        release();
-        return {};
-    }
-    const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.get());
-    CERT_INFO wanted{};
-    wanted.Issuer = signer->Issuer;
-    wanted.SerialNumber = signer->SerialNumber;
-    PCCERT_CONTEXT certificate = CertFindCertificateInStore(store, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
-                                                            CERT_FIND_SUBJECT_CERT, &wanted, nullptr);
-    QString name;
-    if (certificate) {
-        wchar_t text[512] = {};
-        const DWORD length =
-            CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, text, DWORD(std::size(text)));
-        if (length > 1)
-            name = QString::fromWCharArray(text, int(length - 1));
-        CertFreeCertificateContext(certificate);
-    }
-    release();
-    return name;
+    return signature;
 }
 
 } // namespace
 
 InstallerSignature WindowsInstallerRunner::signatureOf(const QString& installer) {
-    const std::wstring path = QDir::toNativeSeparators(QFileInfo(installer).absoluteFilePath()).toStdWString();
-    if (!signatureValid(path))
-        return {};
-    return {true, signerName(path)};
+    return verify(QDir::toNativeSeparators(QFileInfo(installer).absoluteFilePath()).toStdWString());
 }
 
 bool WindowsInstallerRunner::startDetached(const QString& installer, const QStringList& arguments) {

@@ -7,7 +7,7 @@
 class WindowsInstallerRunner final : public InstallerRunner {
 public:
     bool canInstall() const override { return true; }
-    // Authenticode through WinVerifyTrust, then the signer's name from the signature.
+    // Authenticode through WinVerifyTrust; the signer as that verification found it.
     InstallerSignature signatureOf(const QString& installer) override;
     bool startDetached(const QString& installer, const QStringList& arguments) override;
 };
