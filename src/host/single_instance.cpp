@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "core/paths.h"
 #include "host/instance_protocol.h"
 #include "platform/ui/window_activation.h"
 
@@ -17,9 +18,9 @@
 #include <QTimer>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -88,7 +89,20 @@ bool pipeOwnedByThisUser(HANDLE pipe) {
     LocalFree(descriptor);
     return same;
 }
+
+// Whether a client listens on the pipe `name` (one busy with another start counts).
+bool clientListensOn(const QString& name) {
+    const QString pipe = QStringLiteral("\\\\.\\pipe\\") + name;
+    if (WaitNamedPipeW(reinterpret_cast<const wchar_t*>(pipe.utf16()), 1))
+        return true;
+    return GetLastError() == ERROR_SEM_TIMEOUT;
+}
 #else
+// flock knows no sharing violation: the lock never finds its file in use here.
+bool clientListensOn(const QString&) {
+    return false;
+}
+
 // A folder of this user's that nobody else can enter; created when missing.
 bool privateFolder(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
@@ -106,8 +120,10 @@ bool privateFolder(const QString& path) {
 
 QString SingleInstance::runtimeFolder() {
 #ifdef Q_OS_WIN
-    // The user's own local application data.
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // The user's local application data, where the client's data folder is (the home
+    // folder may roam between machines).
+    const QString folder = Paths::varnoDataDir();
+    return QDir().mkpath(folder) ? folder : QString();
 #else
     // Qt hands out the desktop's folder only when it is the user's alone (owner, 0700).
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -143,17 +159,31 @@ bool SingleInstance::peerIsThisUser(qintptr descriptor) {
 // An exclusive lock the system releases when the process ends, however it ends.
 class SingleInstance::Lock {
 public:
-    enum class State { Held, HeldElsewhere, Unavailable };
+    using State = LockState;
 
     explicit Lock(const QString& path) {
 #ifdef Q_OS_WIN
-        // No sharing: a second open fails while this handle lives.
-        m_handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
-                               0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (m_handle != INVALID_HANDLE_VALUE)
+        // Open to every other reader and writer, so that a backup, an antivirus or an
+        // indexer that opens the file blocks no start; a byte-range lock decides.
+        m_handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (m_handle == INVALID_HANDLE_VALUE) {
+            // A client shares the file, so a sharing violation is another program's doing.
+            m_state = GetLastError() == ERROR_SHARING_VIOLATION ? State::InUse : State::Unavailable;
+            return;
+        }
+        // Past the end of the (empty) file, where no reader ever reads.
+        OVERLAPPED beyondTheEnd{};
+        beyondTheEnd.OffsetHigh = 1;
+        if (LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &beyondTheEnd)) {
             m_state = State::Held;
-        else
-            m_state = GetLastError() == ERROR_SHARING_VIOLATION ? State::HeldElsewhere : State::Unavailable;
+            return;
+        }
+        m_state = GetLastError() == ERROR_LOCK_VIOLATION ? State::HeldElsewhere : State::Unavailable;
+        CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
 #else
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0)
@@ -224,6 +254,20 @@ InstanceProtocol::Activation SingleInstance::startActivation() {
     return {qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), qEnvironmentVariable("DESKTOP_STARTUP_ID")};
 }
 
+SingleInstance::Role SingleInstance::roleAfter(LockState state, const std::function<bool()>& clientAnswers) {
+    switch (state) {
+    case LockState::Held:
+        return Role::Primary;
+    case LockState::HeldElsewhere:
+        return Role::Later;
+    case LockState::InUse:
+        return clientAnswers() ? Role::Later : Role::Primary;
+    case LockState::Unavailable:
+        break;
+    }
+    return Role::Alone;
+}
+
 bool SingleInstance::claim() {
     if (m_primary)
         return true;
@@ -234,19 +278,22 @@ bool SingleInstance::claim() {
         return true;
     }
     m_lock = std::make_unique<Lock>(path);
-    switch (m_lock->state()) {
-    case Lock::State::HeldElsewhere:
+    const LockState state = m_lock->state();
+    if (state != LockState::Held)
         m_lock.reset();
+    switch (roleAfter(state, [] { return clientListensOn(socketName()); })) {
+    case Role::Later:
         return false;
-    case Lock::State::Unavailable:
+    case Role::Alone:
         // Nothing tells whether another client runs; the cache boxes keep their own locks.
         qCWarning(lcApp) << "single-client lock unavailable; running without link forwarding";
-        m_lock.reset();
         m_primary = true;
         return true;
-    case Lock::State::Held:
+    case Role::Primary:
         break;
     }
+    if (state == LockState::InUse)
+        qCWarning(lcApp) << "single-client lock file held open by another program; listening without it";
     m_primary = true;
     // Whatever socket is there was left by a client that no longer holds the lock.
     const QString name = socketName();
@@ -260,7 +307,8 @@ bool SingleInstance::claim() {
     return true;
 }
 
-QCoro::Task<SingleInstance::Forwarded> SingleInstance::forward(QStringList arguments, std::chrono::milliseconds limit,
+QCoro::Task<SingleInstance::Forwarded> SingleInstance::forward(QStringList arguments,
+                                                               std::chrono::milliseconds limit,
                                                                InstanceProtocol::Activation activation) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto left = [deadline] {
@@ -297,7 +345,9 @@ QCoro::Task<SingleInstance::Forwarded> SingleInstance::forward(QStringList argum
             QTimer woken;
             woken.setSingleShot(true);
             woken.start(left());
-            const auto wake = [&woken] { woken.start(0); };
+            const auto wake = [&woken] {
+                woken.start(0);
+            };
             QObject::connect(&socket, &QLocalSocket::readyRead, &woken, wake);
             QObject::connect(&socket, &QLocalSocket::disconnected, &woken, wake);
             QObject::connect(&socket, &QLocalSocket::errorOccurred, &woken, wake);
@@ -314,7 +364,8 @@ void SingleInstance::forwardAndQuit(QStringList arguments, InstanceProtocol::Act
     // Started from the event loop: quitting before it runs would be lost.
     QTimer::singleShot(0, qApp, [arguments, activation] {
         [](QStringList args, InstanceProtocol::Activation permission) -> QCoro::Task<> {
-            const Forwarded result = co_await forward(args, std::chrono::milliseconds(forwardLimit), permission);
+            const Forwarded result =
+                co_await forward(args, std::chrono::milliseconds(forwardLimit), permission);
             // This start shows no window: its launch feedback ends here.
             window_activation::finishStartup(permission.startupId);
             switch (result) {

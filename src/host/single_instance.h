@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -38,9 +39,26 @@ public:
     // Whether the other end of a connected local socket runs as this user.
     static bool peerIsThisUser(qintptr descriptor);
 
-    // True when this process is the one client: it holds the lock and listens. False
-    // when another client runs. A lock that cannot be taken for any other reason lets
-    // this client run on its own, without forwarding.
+    // What a start found when it tried the lock.
+    enum class LockState {
+        Held,          // this start holds it
+        HeldElsewhere, // a running client holds it
+        InUse,         // another program holds the file open without sharing it (a backup,
+                       // an antivirus or an indexer on Windows); says nothing of a client
+        Unavailable,   // the lock cannot be had at all
+    };
+    enum class Role {
+        Primary, // the one client: listens for later starts
+        Later,   // hands its arguments to the running client
+        Alone,   // runs without forwarding: nothing tells whether another client runs
+    };
+    // The start's role after its attempt at the lock. Where the file was in use by
+    // another program, the running client's socket tells: `clientAnswers` is asked then.
+    static Role roleAfter(LockState state, const std::function<bool()>& clientAnswers);
+
+    // True when this process is the one client: it listens (and holds the lock, unless
+    // another program held the lock file open). False when another client runs. A lock
+    // that cannot be had lets this client run on its own, without forwarding.
     bool claim();
     bool isPrimary() const { return m_primary; }
     // The listening socket of the one client, or null.

@@ -15,16 +15,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
-#include <sys/socket.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -131,6 +131,35 @@ TEST_F(SingleInstanceTest, ClientThatTookTheLockLaterIsStillReached) {
     EXPECT_TRUE(waitUntil([&] { return links.size() == 1; }));
 }
 
+TEST(SingleInstanceLockTest, OnlyARunningClientSendsALaterStartAway) {
+    using enum SingleInstance::LockState;
+    using Role = SingleInstance::Role;
+    const struct {
+        const char* name;
+        SingleInstance::LockState state;
+        bool clientAnswers;
+        Role role;
+        bool asked; // whether the running client's socket was asked
+    } cases[] = {
+        {"lock taken", Held, false, Role::Primary, false},
+        {"lock held by a running client", HeldElsewhere, false, Role::Later, false},
+        // A backup or an indexer holding the file open is no client.
+        {"file in use by another program, no client", InUse, false, Role::Primary, true},
+        {"file in use by another program, a client listens", InUse, true, Role::Later, true},
+        {"no lock to be had", Unavailable, true, Role::Alone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool asked = false;
+        const Role role = SingleInstance::roleAfter(c.state, [&] {
+            asked = true;
+            return c.clientAnswers;
+        });
+        EXPECT_EQ(role, c.role);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
 TEST_F(SingleInstanceTest, NobodyAnsweringFailsTheHandOver) {
     SingleInstance first;
     ASSERT_TRUE(first.claim());
@@ -169,7 +198,8 @@ TEST_F(SingleInstanceTest, ARefusedOrClosedConnectionFailsTheHandOverAtOnce) {
     QElapsedTimer clock;
     clock.start();
     // Over the running client's limits: it closes the connection instead of answering.
-    EXPECT_EQ(await(SingleInstance::forward(QStringList(InstanceProtocol::maxArguments + 1, "x"), 30s)), Refused);
+    EXPECT_EQ(await(SingleInstance::forward(QStringList(InstanceProtocol::maxArguments + 1, "x"), 30s)),
+              Refused);
     EXPECT_EQ(await(SingleInstance::forward({QString(InstanceProtocol::maxMessageSize, 'x')}, 30s)), Refused);
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(links.isEmpty());
@@ -257,7 +287,8 @@ TEST(SingleInstanceFolder, TheFallbackFolderIsPrivateOrNotUsed) {
     // else, leave the client to its own.
     EnvOverride runtimeDir("XDG_RUNTIME_DIR", temp.filePath("not-a-folder"));
     QFile(temp.filePath("not-a-folder")).open(QIODevice::WriteOnly);
-    QFile(temp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)))
+    QFile(
+        temp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)))
         .open(QIODevice::WriteOnly);
     ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), QString());
     const QString own = QDir(temp.path()).filePath(QStringLiteral("varno-%1").arg(::geteuid()));
@@ -276,7 +307,10 @@ TEST(SingleInstanceFolder, TheFallbackFolderIsPrivateOrNotUsed) {
         std::function<void()> spoil;
     };
     const std::vector<Case> cases{
-        {"open to others", [&] { ::chmod(QFile::encodeName(own).constData(), 0755); }},
+        {"open to others",
+         [&] {
+             ::chmod(QFile::encodeName(own).constData(), 0755);
+         }},
         {"a link to a folder of this user's",
          [&] {
              QDir(own).removeRecursively();
