@@ -4,13 +4,10 @@
 
 #include "core/async.h"
 #include "core/service_origin.h"
+#include "platform/ui/webengine_dictionaries.h"
 #include "platform/ui/webengine_page.h"
 #include "platform/ui/webengine_view.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibraryInfo>
 #include <QPoint>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -38,21 +35,6 @@ QWebEngineScript framePrint() {
     script.setRunsOnSubFrames(true);
     script.setSourceCode(framePrintScript);
     return script;
-}
-
-// Where the engine looks for spelling dictionaries, in its own order.
-bool dictionaryInstalled(const QString& language) {
-    const QString file = language + QStringLiteral(".bdic");
-    QStringList folders;
-    if (const QString set = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH"); !set.isEmpty())
-        folders << set;
-    else
-        folders << QCoreApplication::applicationDirPath() + QStringLiteral("/qtwebengine_dictionaries")
-                << QLibraryInfo::path(QLibraryInfo::DataPath) + QStringLiteral("/qtwebengine_dictionaries");
-    for (const QString& folder : folders)
-        if (QFileInfo::exists(QDir(folder).filePath(file)))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -131,7 +113,7 @@ void WebEnginePageTools::onPrintRequested() {
 }
 
 void WebEnginePageTools::setSpellCheckLanguage(QString language) {
-    if (language.isEmpty() || !dictionaryInstalled(language)) {
+    if (language.isEmpty() || !webengine::dictionaryInstalled(language)) {
         m_profile->setSpellCheckEnabled(false);
         return;
     }

@@ -1,5 +1,6 @@
 #include "platform/ui/webengine_profiles.h"
 
+#include "platform/ui/webengine_dictionaries.h"
 #include "platform/ui/webengine_facets.h"
 #include "platform/ui/webengine_page.h"
 #include "platform/ui/webengine_rendering.h"
@@ -24,8 +25,10 @@ QWebEngineProfile* profileFor(const QString& folder) {
         QStringLiteral("varno-") +
         QString::fromLatin1(
             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
-    if (profiles.isEmpty())
+    if (profiles.isEmpty()) {
+        pointAtDictionaries();
         engineStarting();
+    }
     auto* profile = new QWebEngineProfile(storageName, QCoreApplication::instance());
     profile->setPersistentStoragePath(key);
     profile->setCachePath(QDir(key).filePath(QStringLiteral("Cache")));
