@@ -27,8 +27,7 @@ QString originFromOverride(const QString& value) {
         url.hasFragment() || (!url.path().isEmpty() && url.path() != QStringLiteral("/")))
         return fallback;
     const QString scheme = url.scheme().toLower();
-    if (scheme != QStringLiteral("https") &&
-        !(scheme == QStringLiteral("http") && isLoopbackHost(url.host())))
+    if (scheme != QStringLiteral("https") && !(scheme == QStringLiteral("http") && isLoopbackHost(url.host())))
         return fallback;
     QString origin = scheme + QStringLiteral("://") + url.host(QUrl::FullyEncoded).toLower();
     if (url.host().contains(QLatin1Char(':')))
@@ -42,12 +41,8 @@ QString serviceOrigin() {
     return originFromOverride(qEnvironmentVariable("VARNO_SERVICE_ORIGIN"));
 }
 
-QString serviceHost() {
-    return QUrl(serviceOrigin()).host().toLower();
-}
+QString serviceHost() { return QUrl(serviceOrigin()).host().toLower(); }
 
-QUrl serviceUrl(const QString& path) {
-    return QUrl(serviceOrigin() + path);
-}
+QUrl serviceUrl(const QString& path) { return QUrl(serviceOrigin() + path); }
 
 } // namespace Config

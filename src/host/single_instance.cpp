@@ -18,9 +18,9 @@
 #include <QTimer>
 
 #ifdef Q_OS_WIN
+#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
-#include <windows.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -176,8 +176,7 @@ public:
         // Past the end of the (empty) file, where no reader ever reads.
         OVERLAPPED beyondTheEnd{};
         beyondTheEnd.OffsetHigh = 1;
-        if (LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                       &beyondTheEnd)) {
+        if (LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyondTheEnd)) {
             m_state = State::Held;
             return;
         }
@@ -307,8 +306,7 @@ bool SingleInstance::claim() {
     return true;
 }
 
-QCoro::Task<SingleInstance::Forwarded> SingleInstance::forward(QStringList arguments,
-                                                               std::chrono::milliseconds limit,
+QCoro::Task<SingleInstance::Forwarded> SingleInstance::forward(QStringList arguments, std::chrono::milliseconds limit,
                                                                InstanceProtocol::Activation activation) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto left = [deadline] {
@@ -345,9 +343,7 @@ QCoro::Task<SingleInstance::Forwarded> SingleInstance::forward(QStringList argum
             QTimer woken;
             woken.setSingleShot(true);
             woken.start(left());
-            const auto wake = [&woken] {
-                woken.start(0);
-            };
+            const auto wake = [&woken] { woken.start(0); };
             QObject::connect(&socket, &QLocalSocket::readyRead, &woken, wake);
             QObject::connect(&socket, &QLocalSocket::disconnected, &woken, wake);
             QObject::connect(&socket, &QLocalSocket::errorOccurred, &woken, wake);
@@ -364,8 +360,7 @@ void SingleInstance::forwardAndQuit(QStringList arguments, InstanceProtocol::Act
     // Started from the event loop: quitting before it runs would be lost.
     QTimer::singleShot(0, qApp, [arguments, activation] {
         [](QStringList args, InstanceProtocol::Activation permission) -> QCoro::Task<> {
-            const Forwarded result =
-                co_await forward(args, std::chrono::milliseconds(forwardLimit), permission);
+            const Forwarded result = co_await forward(args, std::chrono::milliseconds(forwardLimit), permission);
             // This start shows no window: its launch feedback ends here.
             window_activation::finishStartup(permission.startupId);
             switch (result) {

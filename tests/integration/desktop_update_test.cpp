@@ -399,8 +399,8 @@ TEST_F(DesktopUpdateTest, AStalledBodyFailsInsteadOfWaitingForever) {
     InstallerDownload download({DesktopUpdateService::maxInstallerBytes, 1024, std::chrono::seconds(5),
                                 std::chrono::milliseconds(300)},
                                [](const QUrl&) { return false; });
-    const std::optional<InstallerDownload::File> file = await(
-        download.fetch(QUrl(stalled.url("/downloads/varno-windows-setup.exe")), QStringLiteral("setup.exe")));
+    const std::optional<InstallerDownload::File> file =
+        await(download.fetch(QUrl(stalled.url("/downloads/varno-windows-setup.exe")), QStringLiteral("setup.exe")));
     EXPECT_FALSE(file.has_value());
     EXPECT_EQ(stalled.sent, 5000);
     EXPECT_TRUE(waitUntil([&] { return stalled.clientClosed; }));
