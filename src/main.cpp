@@ -10,8 +10,10 @@
 #include "platform/linux/drawn_caption_appearance.h"
 #include "platform/linux/freedesktop_notifier.h"
 #include "platform/linux/unsupported_installer_runner.h"
+#include "platform/linux/xdg_autostart.h"
 #else
 #include "platform/windows/dwm_caption_appearance.h"
+#include "platform/windows/run_key_autostart.h"
 #include "platform/windows/windows_installer_runner.h"
 #endif
 #include "platform/qt/settings_preferences.h"
@@ -38,9 +40,11 @@ struct Adapters {
     DrawnCaptionAppearance caption;
     FreedesktopNotifier notifier;
     UnsupportedInstallerRunner installer;
+    XdgAutostart autostart;
 #else
     DwmCaptionAppearance caption;
     WindowsInstallerRunner installer;
+    RunKeyAutostart autostart;
 #endif
 };
 
@@ -78,6 +82,7 @@ int main(int argc, char* argv[]) {
     platform.caption = &adapters.caption;
 #endif
     platform.installerRunner = &adapters.installer;
+    platform.autostart = &adapters.autostart;
     platform.exitProcess = [](int code) { QCoreApplication::exit(code); };
     platform.webViews = [](const QString& userDataFolder) -> std::unique_ptr<WebViewController> {
         return std::make_unique<WebEngineController>(userDataFolder);
