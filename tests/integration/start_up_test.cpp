@@ -28,8 +28,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The desktop's notifications; every test has them, as the reminder service is set up
+// once for the whole program.
+class RecordingNotifier final : public DesktopNotifier {
+public:
+    QStringList titles;
+    QCoro::Task<> setUp() override { co_return; }
+    QCoro::Task<> show(QString title, QString) override {
+        titles << title;
+        co_return;
+    }
+};
+
 class StartUpTest : public ::testing::Test {
 protected:
+    RecordingNotifier notifier;
     QTemporaryDir data;
     EnvOverride localAppData{"LOCALAPPDATA", data.path()};
     EnvOverride home{"HOME", data.path()};
@@ -40,8 +53,10 @@ protected:
 
     StartUpTest() {
         Platform::instance().windowManager = &client.windowManager;
+        Platform::instance().desktopNotifier = &notifier;
         server.on("GET", "/api/user/profile", Response::json(200, {{"user", {{"id", 1}}}}));
     }
+    ~StartUpTest() override { Clock::reset(); }
 
     QString flagPath() const {
         return Paths::join(Paths::varnoDataDir(), QStringLiteral("fresh-install.flag"));
@@ -155,20 +170,8 @@ TEST_F(StartUpTest, ALaterStartNeverWaitsForTheTray) {
 // A start at log-in: no window and no web view, but the session, the cache sync and the
 // reminders as in any start; the web view (and the hand-off) comes when the user opens
 // the window.
-class RecordingNotifier final : public DesktopNotifier {
-public:
-    QStringList titles;
-    QCoro::Task<> setUp() override { co_return; }
-    QCoro::Task<> show(QString title, QString) override {
-        titles << title;
-        co_return;
-    }
-};
-
 TEST_F(StartUpTest, AStartAtLogInRemindsWithoutAWindowOrAWebViewUntilTheUserOpensIt) {
     FakeWebViewFactory webViews;
-    RecordingNotifier notifier;
-    Platform::instance().desktopNotifier = &notifier;
     Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 55, 30)));
     platform.credentials.values["jwt_token"] = "tok";
     server.on("GET", "/api/user/access", Response::json(200, {{"hasAccess", true}}));
@@ -197,8 +200,6 @@ TEST_F(StartUpTest, AStartAtLogInRemindsWithoutAWindowOrAWebViewUntilTheUserOpen
         const QList<QUrl>& loads = webViews.last()->loads;
         return !loads.isEmpty() && loads.first().path() == QStringLiteral("/api/auth/shell/webview-boot");
     }));
-    Platform::instance().desktopNotifier = nullptr;
-    Clock::reset();
 }
 
 } // namespace

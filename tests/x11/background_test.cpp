@@ -69,23 +69,27 @@ protected:
     }
     // Closed by the window manager, as Alt+F4 or its close button does.
     void closeByWindowManager() {
+        ASSERT_TRUE(waitUntil([&] { return client.window.isActiveWindow(); }));
         keys(QStringLiteral("alt+F4"));
         ASSERT_TRUE(waitUntil([&] { return !client.window.isVisible(); })) << "the window did not hide";
     }
 };
 
 TEST_F(BackgroundOnDesktopTest, TheWindowManagersCloseHidesAndTheNotificationBringsItBackWhereItWas) {
-    client.window.move(client.window.pos() + QPoint(-140, -60));
-    ASSERT_TRUE(waitUntil([&] { return client.window.isActiveWindow(); }));
-    spin(std::chrono::milliseconds(200));
+    const QPoint moved = client.window.pos() + QPoint(-140, -60);
+    client.window.move(moved);
+    ASSERT_TRUE(waitUntil([&] { return client.window.pos() == moved; }));
     const QRect place = client.window.geometry();
 
     closeByWindowManager();
     ASSERT_TRUE(waitUntil([&] { return notifier.titles == QStringList{QStringLiteral("Varno keeps running")}; }));
     EXPECT_TRUE(exits.isEmpty());
+    // A user's click comes after the window system has taken the focus away.
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }));
 
     notifier.click();
-    ASSERT_TRUE(waitUntil([&] { return client.window.isVisible() && client.window.isActiveWindow(); }));
+    ASSERT_TRUE(waitUntil([&] { return client.window.isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return client.window.isActiveWindow(); }));
     EXPECT_TRUE(waitUntil([&] { return client.window.geometry() == place; }))
         << client.window.geometry().x() << "," << client.window.geometry().y() << " instead of " << place.x()
         << "," << place.y();
@@ -94,6 +98,7 @@ TEST_F(BackgroundOnDesktopTest, TheWindowManagersCloseHidesAndTheNotificationBri
     client.window.showMaximized();
     ASSERT_TRUE(waitUntil([&] { return client.window.isMaximized(); }));
     closeByWindowManager();
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }));
     notifier.click();
     ASSERT_TRUE(waitUntil([&] { return client.window.isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return client.window.isMaximized(); }));
