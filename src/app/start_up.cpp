@@ -42,16 +42,8 @@ template <typename Step> QCoro::Task<> tolerate(const char* name, Step step) {
     }
 }
 
-// What the window does when a command asks: a notification click, the tray, a link.
+// A notification click brings the window back.
 void takeWindowCommands(QWidget* window) {
-    AppCommands::WindowTarget target;
-    target.show = [] {
-        DesktopTrayService::instance().showWindow();
-    };
-    target.quit = [] {
-        DesktopTrayService::instance()._quit();
-    };
-    AppCommands::instance().setWindow(std::move(target));
     if (DesktopNotifier* notifier = Platform::instance().desktopNotifier)
         QObject::connect(notifier, &DesktopNotifier::activated, window,
                          [] { AppCommands::instance().showWindow(); });

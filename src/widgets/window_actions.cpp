@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/window_manager.h"
+#include "services/app_commands.h"
 
 #include <exception>
 #include <functional>
@@ -49,7 +50,7 @@ QCoro::Task<> toggleFullScreen() {
 }
 
 QCoro::Task<> close() {
-    return run([](WindowManager& w) { return w.close(); });
+    return AppCommands::instance().closeWindow();
 }
 
 void startDragging() {
