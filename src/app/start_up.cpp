@@ -102,6 +102,13 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
 
     // The tray, labelled in the start-up language; without one the client runs on.
     co_await tolerate("tray", [] { return DesktopTrayService::instance().init(); });
+    // The tray's checkable entries follow a change made in the title-bar menu.
+    QObject::connect(&DesktopBackgroundOptions::instance(), &DesktopBackgroundOptions::changed,
+                     &DesktopTrayService::instance(), [] {
+                         if (DesktopTrayService::instance().ready())
+                             ignoreFailure(DesktopTrayService::instance().refreshMenu(), lcApp,
+                                           "showing the background options in the tray");
+                     });
 
     co_await tolerate("fresh-install flag", [] { return forgetEarlierInstallation(); });
 

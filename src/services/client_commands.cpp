@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "i18n/login_i18n.h"
 #include "services/app_commands.h"
+#include "services/desktop_background_options.h"
 
 namespace {
 
@@ -33,6 +34,20 @@ QList<ClientCommand> clientRows() {
          .run = [app] { return app->openServicePage(QStringLiteral("/contact")); }},
         {.id = "open", .textKey = "tray_open", .menus = M::Tray, .group = G::Window,
          .run = [app] { return app->showWindow(); }},
+        // Running without the window: kept in the preferences and the system's log-in start.
+        {.id = "keep_running", .textKey = "menu_keep_running", .menus = M::Both, .group = G::Background,
+         .checked = [] { return DesktopBackgroundOptions::instance().keepRunning(); },
+         .setChecked = [](bool on) -> QCoro::Task<> {
+             DesktopBackgroundOptions::instance().setKeepRunning(on);
+             co_return;
+         }},
+        {.id = "start_at_login", .textKey = "menu_start_at_login", .menus = M::Both, .group = G::Background,
+         .shown = [](const CommandContext&) { return DesktopBackgroundOptions::instance().startAtLoginAvailable(); },
+         .checked = [] { return DesktopBackgroundOptions::instance().startAtLogin(); },
+         .setChecked = [](bool on) -> QCoro::Task<> {
+             DesktopBackgroundOptions::instance().setStartAtLogin(on);
+             co_return;
+         }},
         {.id = "close", .textKey = "chrome_close", .menus = M::TitleBar, .group = G::Window,
          .run = [app] { return app->closeWindow(); }},
         {.id = "quit", .textKey = "tray_quit", .menus = M::Tray, .group = G::Exit,

@@ -18,7 +18,7 @@ struct CommandContext {
 enum class CommandMenu : unsigned { TitleBar = 1, Tray = 2, Both = 3 };
 
 // A menu draws a separator wherever the group changes from one drawn row to the next.
-enum class CommandGroup { Product, WebApp, ServicePages, Window, Exit };
+enum class CommandGroup { Product, WebApp, ServicePages, Background, Window, Exit };
 
 // One command of the client, as its menus offer it.
 struct ClientCommand {

@@ -8,6 +8,7 @@
 #include "platform/desktop_notifier.h"
 #include "platform/ui/qt_window_manager.h"
 #include "services/app_commands.h"
+#include "services/client_commands.h"
 #include "services/desktop_background_options.h"
 #include "services/desktop_locale_service.h"
 #include "services/desktop_tray_service.h"
@@ -55,14 +56,11 @@ protected:
         Platform::instance().desktopNotifier = &notifier;
         Platform::instance().windowManager = &manager;
         Platform::instance().exitProcess = [this](int code) { exits << code; };
-        AppCommands::instance().setWindow({[] { DesktopTrayService::instance().showWindow(); },
-                                           [] { DesktopTrayService::instance()._quit(); }});
         await(DesktopLocaleService::setLanguage(QStringLiteral("en")));
         window.resize(900, 700);
         window.show();
     }
     void TearDown() override {
-        AppCommands::instance().setWindow({});
         QGuiApplication::setQuitOnLastWindowClosed(true);
     }
     void keepRunning() { ASSERT_TRUE(DesktopBackgroundOptions::instance().setKeepRunning(true)); }
@@ -90,7 +88,7 @@ TEST_F(BackgroundWindowTest, KeptRunningAClosedWindowHidesAndTellsSoOnce) {
     EXPECT_TRUE(notifier.shown[0].second.contains(QStringLiteral("Start Varno again")));
 
     // A click on the notification brings the window back where it was.
-    AppCommands::instance().showWindow();
+    await(AppCommands::instance().showWindow());
     ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
     EXPECT_EQ(window.geometry(), place);
 
@@ -151,6 +149,46 @@ TEST_F(BackgroundWindowTest, TheFirstShowingEndsAHiddenStart) {
     EXPECT_EQ(ran, 1);
     HiddenStart::instance().whenShown(&context, [&] { ++ran; }); // nothing waits now
     EXPECT_EQ(ran, 2);
+}
+
+// The two entries of both menus switch the options where they are kept, and show the
+// state the system holds: a log-in start the system refused stays off.
+TEST_F(BackgroundWindowTest, TheMenuEntriesSwitchTheOptionsWhereTheyAreKept) {
+    FakeAutostart autostart;
+    Platform::instance().autostart = &autostart;
+    const ClientCommands& commands = ClientCommands::client();
+    const auto checked = [&](const char* id) {
+        for (const MenuEntry& entry : commands.entries(CommandMenu::Tray, QStringLiteral("en"), {}))
+            if (entry.id == QLatin1String(id))
+                return entry.checked;
+        ADD_FAILURE() << id << " is not drawn";
+        return false;
+    };
+    EXPECT_FALSE(checked("keep_running"));
+    EXPECT_FALSE(checked("start_at_login"));
+
+    EXPECT_TRUE(await(commands.run(QStringLiteral("keep_running"), CommandMenu::Tray, {})));
+    EXPECT_TRUE(DesktopBackgroundOptions::instance().keepRunning());
+    EXPECT_TRUE(checked("keep_running"));
+    EXPECT_TRUE(await(commands.run(QStringLiteral("start_at_login"), CommandMenu::TitleBar, {})));
+    EXPECT_TRUE(autostart.enabled);
+    EXPECT_EQ(platform.preferences.values.value(QStringLiteral("desktop_start_at_login")), QVariant(true));
+    EXPECT_TRUE(checked("start_at_login"));
+
+    autostart.failWrites = true;
+    EXPECT_TRUE(await(commands.run(QStringLiteral("start_at_login"), CommandMenu::Tray, {})));
+    EXPECT_TRUE(checked("start_at_login")); // still on, as the system holds it
+    autostart.failWrites = false;
+    EXPECT_TRUE(await(commands.run(QStringLiteral("start_at_login"), CommandMenu::Tray, {})));
+    EXPECT_FALSE(autostart.enabled);
+    EXPECT_FALSE(checked("start_at_login"));
+    EXPECT_EQ(platform.preferences.values.value(QStringLiteral("desktop_start_at_login")), QVariant(false));
+
+    // A store that cannot be written leaves "keep running" as it was.
+    platform.preferences.failWrites = true;
+    EXPECT_TRUE(await(commands.run(QStringLiteral("keep_running"), CommandMenu::TitleBar, {})));
+    EXPECT_TRUE(checked("keep_running"));
+    Platform::instance().autostart = nullptr;
 }
 
 } // namespace

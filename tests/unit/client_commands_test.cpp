@@ -1,6 +1,7 @@
 #include "i18n/login_i18n.h"
 #include "services/client_commands.h"
 #include "support/await.h"
+#include "support/fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +140,20 @@ TEST(ClientCommandListTest, TheTitleBarAndTheTrayDrawTheClientsRows) {
     const auto menu = [&](CommandMenu which, bool signedIn) {
         return drawn(client.entries(which, QStringLiteral("en"), {.signedIn = signedIn}));
     };
+    // Where the system has no start at log-in, only "keep running" is offered.
     EXPECT_EQ(menu(CommandMenu::TitleBar, true),
-              (QStringList{"varno!", "-", "about", "reload", "logout", "-", "help", "contact", "-", "close"}));
+              (QStringList{"varno!", "-", "about", "reload", "logout", "-", "help", "contact", "-",
+                           "[ ]keep_running", "-", "close"}));
     EXPECT_EQ(menu(CommandMenu::TitleBar, false),
-              (QStringList{"varno!", "-", "about", "reload", "-", "help", "contact", "-", "close"}));
-    EXPECT_EQ(menu(CommandMenu::Tray, true), (QStringList{"open", "-", "quit"}));
+              (QStringList{"varno!", "-", "about", "reload", "-", "help", "contact", "-", "[ ]keep_running", "-",
+                           "close"}));
+    EXPECT_EQ(menu(CommandMenu::Tray, true), (QStringList{"open", "-", "[ ]keep_running", "-", "quit"}));
+    FakeAutostart autostart;
+    autostart.enabled = true;
+    Platform::instance().autostart = &autostart;
+    EXPECT_EQ(menu(CommandMenu::Tray, false),
+              (QStringList{"open", "-", "[ ]keep_running", "[x]start_at_login", "-", "quit"}));
+    Platform::instance().autostart = nullptr;
 
     QSet<QString> ids;
     for (const ClientCommand& row : client.rows()) {

@@ -296,7 +296,8 @@ TEST_F(FrameTest, MenuIsAskedForWithItsArgumentsInOrderAndTheButtonsRectangle) {
     QStringList keys;
     for (const auto& entry : args)
         keys << entry.first;
-    EXPECT_EQ(keys, (QStringList{"varno", "about", "reload", "logout", "help", "contact", "close",
+    EXPECT_EQ(keys, (QStringList{"varno", "about", "reload", "logout", "help", "contact", "keep_running",
+                                 "start_at_login", "close",
                                  "aboutTitle", "aboutBody", "showLogout", "dark", "anchorLeft", "anchorTop",
                                  "anchorRight", "anchorBottom", "items"}));
     const QVariant argument = host.arguments[0];
@@ -313,7 +314,8 @@ TEST_F(FrameTest, MenuIsAskedForWithItsArgumentsInOrderAndTheButtonsRectangle) {
     QStringList drawn;
     for (const MenuEntry& item : TitleBarMenuRequest::fromArgument(argument).items)
         drawn << (item.separator ? QStringLiteral("-") : item.id);
-    EXPECT_EQ(drawn, (QStringList{"varno", "-", "about", "reload", "-", "help", "contact", "-", "close"}));
+    EXPECT_EQ(drawn, (QStringList{"varno", "-", "about", "reload", "-", "help", "contact", "-", "keep_running",
+                                  "-", "close"}));
     const QPointF topLeft = menu->button()->mapTo(&window, QPointF(0, 0));
     EXPECT_DOUBLE_EQ(value("anchorLeft").toDouble(), topLeft.x());
     EXPECT_DOUBLE_EQ(value("anchorTop").toDouble(), topLeft.y());

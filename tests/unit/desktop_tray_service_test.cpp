@@ -48,18 +48,22 @@ TEST_F(TrayServiceTest, ShowsTheIconAndAMenuInTheStartUpLanguage) {
     EXPECT_EQ(tray.icon, QStringLiteral(":/assets/icons/varno_app_icon.png"));
     EXPECT_FALSE(QIcon(tray.icon).isNull());
     EXPECT_EQ(tray.toolTip, QStringLiteral("Varno"));
-    ASSERT_EQ(tray.menu.size(), 3);
+    ASSERT_EQ(tray.menu.size(), 5);
     EXPECT_EQ(tray.menu[0].id, QStringLiteral("open"));
     EXPECT_EQ(tray.menu[0].label, QStringLiteral("Ouvrir Varno"));
     EXPECT_TRUE(tray.menu[1].separator);
-    EXPECT_EQ(tray.menu[2].id, QStringLiteral("quit"));
-    EXPECT_EQ(tray.menu[2].label, QStringLiteral("Quitter"));
+    EXPECT_EQ(tray.menu[2].id, QStringLiteral("keep_running"));
+    EXPECT_EQ(tray.menu[2].label, QStringLiteral("Rester actif après la fermeture"));
+    EXPECT_TRUE(tray.menu[2].checkable);
+    EXPECT_TRUE(tray.menu[3].separator);
+    EXPECT_EQ(tray.menu[4].id, QStringLiteral("quit"));
+    EXPECT_EQ(tray.menu[4].label, QStringLiteral("Quitter"));
 
     // A later language change leaves the labels until the next start.
     await(DesktopLocaleService::setLanguage(QStringLiteral("en")));
     await(service().init());
     EXPECT_EQ(tray.menus, 1);
-    EXPECT_EQ(tray.menu[2].label, QStringLiteral("Quitter"));
+    EXPECT_EQ(tray.menu[4].label, QStringLiteral("Quitter"));
 }
 
 TEST_F(TrayServiceTest, WithoutATrayTheClientRunsOnAndALaterTryListensOnce) {

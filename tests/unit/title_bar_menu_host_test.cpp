@@ -89,7 +89,7 @@ TEST_F(TitleBarMenuHostTest, ShowsTheItemsUnderTheAnchorAndAnswersTheChoice) {
     QMenu* menu = open(true, false);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(labels(menu), (QStringList{"[varno]", "-", "[about]", "[reload]", "[logout]", "-", "[help]",
-                                         "[contact]", "-", "[close]"}));
+                                         "[contact]", "-", "[keep_running]", "-", "[close]"}));
     EXPECT_EQ(menu->pos(), window.mapToGlobal(QPoint(40, 39)));
     choose(menu, QStringLiteral("help"));
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
@@ -101,7 +101,7 @@ TEST_F(TitleBarMenuHostTest, SignOutOnlyWhenOfferedAndDarkWhenAsked) {
     QMenu* menu = open(false, true);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(item(menu, QStringLiteral("logout")), nullptr);
-    EXPECT_EQ(labels(menu).size(), 9);
+    EXPECT_EQ(labels(menu).size(), 11);
     const QImage look = menu->grab().toImage();
     const QColor middle = look.pixelColor(look.width() / 2, look.height() - 4);
     EXPECT_EQ(middle.rgb(), VarnoTheme::chromeColors(true).menuBackground.rgb());

@@ -51,6 +51,10 @@ QCoro::Task<> SystemTrayIcon::setContextMenu(QList<MenuEntry> items) {
     connect(menu.get(), &QMenu::triggered, this,
             [this](QAction* action) { Q_EMIT menuItemClicked(action->data().toString()); });
     tray.setContextMenu(menu.get());
+    // The menu drawn before may be the one whose choice led here (a checkable entry's
+    // new state): it goes once its signal has returned.
+    if (m_menu)
+        m_menu.release()->deleteLater();
     m_menu = std::move(menu);
     co_return;
 }
