@@ -6,7 +6,10 @@
 
 #include "app/start_up.h"
 #include "app/varno_app.h"
+#include "app/window_placement.h"
+#include "host/deep_link_host.h"
 #include "platform/desktop_notifier.h"
+#include "services/hidden_start.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
@@ -109,6 +112,40 @@ TEST_F(BackgroundOnDesktopTest, TheWindowManagersCloseHidesAndTheNotificationBri
     keys(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(waitUntil([&] { return !exits.isEmpty(); }));
     EXPECT_EQ(exits, QList<int>{0});
+}
+
+// A start at log-in on the same desktop: no window until a later start asks for it, and
+// then the window the user left maximised comes up maximised. A later start at log-in
+// (the session starting its entries again) leaves it hidden.
+TEST(HiddenStartOnDesktopTest, ALaterStartShowsTheWindowAsTheUserLeftIt) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through tests/x11/on-desktop";
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir data;
+    EnvOverride localAppData{"LOCALAPPDATA", data.path()};
+    EnvOverride home{"HOME", data.path()};
+    FakePlatform platform;
+    TestHttpServer server;
+    ServiceOriginOverride origin{server.origin()};
+    RunningClient client;
+    Platform::instance().windowManager = &client.windowManager;
+    WindowPlacementStore::save(platform.preferences, QRect(200, 150, 1000, 700), true);
+
+    startup::run(&client, {QStringLiteral("--background")});
+    ASSERT_TRUE(waitUntil([&] { return client.root && client.root->currentRoute() == QStringLiteral("/login"); },
+                          std::chrono::seconds(10)));
+    ASSERT_TRUE(client.linkHost);
+    EXPECT_FALSE(client.window.isVisible());
+
+    client.linkHost->open({QStringLiteral("--background")}); // raises, if at all, before it returns
+    EXPECT_FALSE(client.window.isVisible());
+    EXPECT_TRUE(HiddenStart::instance().active());
+
+    client.linkHost->open({}, {QString(), QStringLiteral("launcher-9-host-varno-0_TIME0")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client.window));
+    EXPECT_FALSE(HiddenStart::instance().active());
+    EXPECT_TRUE(waitUntil([&] { return client.window.isMaximized(); }));
+    EXPECT_TRUE(waitUntil([&] { return client.window.isActiveWindow(); }));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
 } // namespace
