@@ -8,14 +8,17 @@
 #include "core/logging.h"
 #include "core/startup_trace.h"
 #include "host/single_instance.h"
+#include "platform/autostart.h"
 #include "platform/desktop_notifier.h"
 #include "platform/platform.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/desktop_background_options.h"
 #include "services/desktop_chrome_theme.h"
 #include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
 #include "services/desktop_tray_service.h"
+#include "services/hidden_start.h"
 #include "services/notification_service.h"
 #include "services/offline_cache.h"
 #include "webapp/page_permissions.h"
@@ -39,26 +42,18 @@ template <typename Step> QCoro::Task<> tolerate(const char* name, Step step) {
     }
 }
 
-// What the window does when a command asks: a notification click, the tray, a link.
+// A notification click brings the window back.
 void takeWindowCommands(QWidget* window) {
-    AppCommands::WindowTarget target;
-    target.show = [] {
-        DesktopTrayService::instance().showWindow();
-    };
-    target.quit = [] {
-        DesktopTrayService::instance()._quit();
-    };
-    AppCommands::instance().setWindow(std::move(target));
     if (DesktopNotifier* notifier = Platform::instance().desktopNotifier)
         QObject::connect(notifier, &DesktopNotifier::activated, window,
                          [] { AppCommands::instance().showWindow(); });
 }
 
-QCoro::Task<> setUpWindow(RunningClient* client) {
+QCoro::Task<> setUpWindow(RunningClient* client, bool shown) {
     // The native caption starts in the chrome's initial state.
     client->chromeHost.install();
     client->titleBarMenuHost.install();
-    co_await initVarnoDesktopWindow();
+    co_await initVarnoDesktopWindow(shown);
     startuptrace::mark("window shown");
     takeWindowCommands(&client->window);
     AppCommands::installMenuChannel();
@@ -84,11 +79,18 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
     if (!client->session)
         client->session = beginSession();
 
+    // A start at log-in keeps the window hidden until the user opens Varno.
+    const bool hidden = args.contains(QString::fromLatin1(Autostart::backgroundArgument));
+    if (hidden)
+        HiddenStart::instance().begin();
+
     // The saved session's read runs on the credential store's thread while the window is made.
-    co_await setUpWindow(client);
+    co_await setUpWindow(client, !hidden);
 
     // The interface language is fixed before anything shows text.
     co_await tolerate("language", [] { return DesktopLocaleService::init(); });
+    // The user may have changed the start at log-in in the desktop's own settings.
+    DesktopBackgroundOptions::instance().syncStartAtLogin();
 
     // A link on the command line waits for the first screen that takes links; from here
     // on, links from later starts of the client reach the current screen (held until
@@ -100,6 +102,13 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
 
     // The tray, labelled in the start-up language; without one the client runs on.
     co_await tolerate("tray", [] { return DesktopTrayService::instance().init(); });
+    // The tray's checkable entries follow a change made in the title-bar menu.
+    QObject::connect(&DesktopBackgroundOptions::instance(), &DesktopBackgroundOptions::changed,
+                     &DesktopTrayService::instance(), [] {
+                         if (DesktopTrayService::instance().ready())
+                             ignoreFailure(DesktopTrayService::instance().refreshMenu(), lcApp,
+                                           "showing the background options in the tray");
+                     });
 
     co_await tolerate("fresh-install flag", [] { return forgetEarlierInstallation(); });
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/background_window.h"
 #include "app/varno_main_window.h"
 #include "host/deep_link_host.h"
 #include "host/desktop_menu_host.h"
@@ -24,6 +25,8 @@ struct RunningClient {
     VarnoMainWindow window;
     QtWindowManager windowManager{&window};
     SystemTrayIcon tray;
+    // Closing hides the window while the user keeps Varno running.
+    BackgroundWindow background{&window};
     WindowChromeHost chromeHost{&window};
     DesktopMenuHost menuHost{&window};
     TitleBarMenuHost titleBarMenuHost{&window};
@@ -40,8 +43,10 @@ struct RunningClient {
 namespace startup {
 
 // The start-up sequence, one step after the other, ending with the root showing its
-// first route. `args` are the command-line arguments after the program's name. Steps that may fail on their
-// own are tolerated: the client goes on without that service.
+// first route. `args` are the command-line arguments after the program's name; with
+// Autostart::backgroundArgument among them (a start at log-in) the window stays hidden
+// until the user opens Varno. Steps that may fail on their own are tolerated: the client
+// goes on without that service.
 QCoro::Task<> run(RunningClient* client, QStringList args);
 
 // The session object, signed out, its restore already asked for: the credential store

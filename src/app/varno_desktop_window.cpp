@@ -32,7 +32,7 @@ WindowOptions windowOptions() {
 
 } // namespace
 
-QCoro::Task<> initVarnoDesktopWindow() {
+QCoro::Task<> initVarnoDesktopWindow(bool shown) {
     using namespace DesktopWindowStart;
     WindowManager* window = Platform::instance().windowManager;
     if (!window)
@@ -52,6 +52,8 @@ QCoro::Task<> initVarnoDesktopWindow() {
         co_await async::withTimeout(window->setTitleBarStyle(true, false), operationTimeout);
         co_await async::withTimeout(window->setTitle(QStringLiteral("Varno")), operationTimeout);
         co_await async::withTimeout(DesktopChromeTheme::instance().syncNativeCaption(), operationTimeout);
+        if (!shown)
+            co_return;
         co_await async::withTimeout(window->show(), operationTimeout);
         co_await async::withTimeout(window->focus(), operationTimeout);
     } catch (const std::exception&) {

@@ -13,6 +13,7 @@ inline constexpr auto operationTimeout = std::chrono::seconds(5);
 
 // Sets the main window up (1100 by 900 centred, or where the user left it; minimum 880
 // by 640; white; "Varno"; no system title bar), synchronises the caption, shows and
-// focuses it. Never fails: a window system that refuses or does not answer in time
-// leaves the rest undone and start-up goes on.
-QCoro::Task<> initVarnoDesktopWindow();
+// focuses it (unless `shown` is false: a start at log-in leaves it hidden). Never fails:
+// a window system that refuses or does not answer in time leaves the rest undone and
+// start-up goes on.
+QCoro::Task<> initVarnoDesktopWindow(bool shown = true);

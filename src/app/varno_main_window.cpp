@@ -1,6 +1,7 @@
 #include "app/varno_main_window.h"
 
 #include "app/window_placement.h"
+#include "services/app_commands.h"
 #include "services/desktop_tray_service.h"
 #include "widgets/frameless_resize_grips.h"
 #include "widgets/varno_title_bar_menu.h"
@@ -26,8 +27,9 @@ VarnoMainWindow::VarnoMainWindow(QWidget* parent)
     for (const QKeySequence& key : fullScreenKeys)
         connect(new QShortcut(key, this), &QShortcut::activated, this,
                 [] { WindowActions::toggleFullScreen(); });
+    // Quits, also while closing the window only hides it.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
-            [] { WindowActions::close(); });
+            [] { AppCommands::instance().quit(); });
     // The window menu's key: the title-bar menu stands in for the system's.
     connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this), &QShortcut::activated, this,
             [this] { openTitleBarMenu(); });

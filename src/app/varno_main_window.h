@@ -6,7 +6,7 @@ class FramelessResizeGrips;
 class WindowPlacementKeeper;
 
 // The client's one top-level window: without the system title bar (the routes' frame
-// draws its own), resizable from every edge, full screen on F11, closed by Ctrl+Q, and
+// draws its own), resizable from every edge, full screen on F11, quit by Ctrl+Q, and
 // reopened where the user left it. Alt+Space opens the title-bar menu.
 class VarnoMainWindow : public QWidget {
     Q_OBJECT

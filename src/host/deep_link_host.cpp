@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "host/instance_protocol.h"
 #include "host/single_instance.h"
+#include "platform/autostart.h"
 #include "platform/method_channel.h"
 #include "platform/ui/window_activation.h"
 #include "services/desktop_deep_link.h"
@@ -98,8 +99,10 @@ void DeepLinkHost::read(QLocalSocket* socket) {
 }
 
 void DeepLinkHost::open(const QStringList& arguments, const InstanceProtocol::Activation& activation) {
-    // A window hidden in the tray comes back as well.
-    if (m_window && m_raise)
+    // A window hidden in the tray comes back as well; a start at log-in that finds the
+    // client running leaves it as it is.
+    const bool background = arguments.contains(QString::fromLatin1(Autostart::backgroundArgument));
+    if (m_window && m_raise && !background)
         m_raise(m_window, activation);
     for (const QString& argument : arguments) {
         if (!DesktopDeepLink::tryParse(argument))

@@ -3,7 +3,8 @@
 #include "core/async.h"
 #include "i18n/login_i18n.h"
 #include "platform/method_channel.h"
-#include "platform/ordered_arguments.h"
+#include "platform/title_bar_menu_request.h"
+#include "platform/ui/drawn_menu.h"
 #include "services/desktop_locale_service.h"
 #include "widgets/varno_theme.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QString channelName = QString::fromLatin1(TitleBarMenuHost::channel);
+const QString channelName = QString::fromLatin1(TitleBarMenuRequest::channel);
 
 QString rgba(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
@@ -87,7 +88,7 @@ void TitleBarMenuHost::install() {
 
 QCoro::Task<QVariant> TitleBarMenuHost::handle(QPointer<TitleBarMenuHost> self, QString method,
                                                QVariant argument) {
-    if (!self || method != QStringLiteral("show"))
+    if (!self || method != QLatin1String(TitleBarMenuRequest::method))
         co_return QVariant();
     co_return co_await self->show(std::move(argument));
 }
@@ -99,45 +100,17 @@ QCoro::Task<QVariant> TitleBarMenuHost::show(QVariant argument) {
     if (m_menu)
         m_menu->close();
 
-    const auto text = [&argument](const char* key) {
-        return argumentValue(argument, QString::fromLatin1(key)).toString();
-    };
-    const auto flag = [&argument](const char* key) {
-        const QVariant value = argumentValue(argument, QString::fromLatin1(key));
-        return value.typeId() == QMetaType::Bool && value.toBool();
-    };
-    const auto number = [&argument](const char* key) {
-        return argumentValue(argument, QString::fromLatin1(key)).toDouble();
-    };
-
+    const TitleBarMenuRequest request = TitleBarMenuRequest::fromArgument(argument);
     auto* menu = new QMenu(m_window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(menuStyle(flag("dark")));
+    menu->setStyleSheet(menuStyle(request.dark));
     m_menu = menu;
-    const auto item = [&](const char* id) {
-        QAction* action = menu->addAction(text(id));
-        action->setData(QString::fromLatin1(id));
-        return action;
-    };
-    QFont heading = menu->font();
-    heading.setBold(true);
-    item("varno")->setFont(heading);
-    menu->addSeparator();
-    item("about");
-    item("reload");
-    if (flag("showLogout"))
-        item("logout");
-    menu->addSeparator();
-    item("help");
-    item("contact");
-    menu->addSeparator();
-    item("close");
+    addMenuEntries(*menu, request.items);
 
     MenuOutcome outcome(menu); // lives until the answer is read
-    const QPoint at = m_window->mapToGlobal(QPointF(number("anchorLeft"), number("anchorBottom")).toPoint());
-    menu->popup(at);
+    menu->popup(m_window->mapToGlobal(request.anchor.bottomLeft().toPoint()));
 
-    const QString title = text("aboutTitle"), body = text("aboutBody");
+    const QString title = request.aboutTitle, body = request.aboutBody;
     QPointer self(this);
     // Carried on outside the emission, so that whatever the answer sets off (the about
     // box, a sign-out, quitting) never runs inside the outcome's own signal.

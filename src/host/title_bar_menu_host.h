@@ -7,15 +7,13 @@
 #include <QVariant>
 #include <QWidget>
 
-// The host side of "varno/title_bar_menu": "show" pops a native menu up under the
-// anchor the client sends and answers the chosen item's identifier, or nothing when the
-// menu is dismissed. The menu is answered from its own signals; nothing waits in a
-// nested event loop. The product entry shows a small about box.
+// The host side of "varno/title_bar_menu": "show" pops up the menu the client's request
+// (TitleBarMenuRequest) describes under its anchor, and answers the chosen entry's id, or
+// nothing when the menu is dismissed. The menu is answered from its own signals; nothing
+// waits in a nested event loop. The product entry shows a small about box.
 class TitleBarMenuHost : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* channel = "varno/title_bar_menu";
-
     explicit TitleBarMenuHost(QWidget* window, QObject* parent = nullptr);
     ~TitleBarMenuHost() override;
 

@@ -66,6 +66,16 @@ const QHash<QString, KeyMap>& table() {
                                    {u"download_done", u"«{name}» descargado"},
                                    {u"download_failed", u"No se pudo descargar «{name}»"},
                                    {u"download_show", u"Mostrar en la carpeta"},
+                                   {u"menu_keep_running", u"Seguir activo al cerrar"},
+                                   {u"menu_start_at_login", u"Abrir al iniciar sesión"},
+                                   {u"background_notice_title", u"Varno sigue activo"},
+                                   {u"background_notice_tray",
+                                    u"Tus recordatorios siguen llegando. Abre Varno desde su icono en la "
+                                    u"bandeja; para salir, usa el menú del icono o pulsa Ctrl+Q en la "
+                                    u"ventana."},
+                                   {u"background_notice_launcher",
+                                    u"Tus recordatorios siguen llegando. Vuelve a abrir Varno para "
+                                    u"recuperar su ventana; para salir, pulsa Ctrl+Q en la ventana."},
                                })},
         {QStringLiteral("de"),
          toMap({
@@ -125,6 +135,15 @@ const QHash<QString, KeyMap>& table() {
              {u"download_done", u"„{name}“ heruntergeladen"},
              {u"download_failed", u"„{name}“ konnte nicht heruntergeladen werden"},
              {u"download_show", u"Im Ordner zeigen"},
+             {u"menu_keep_running", u"Nach dem Schließen weiterlaufen"},
+             {u"menu_start_at_login", u"Beim Anmelden starten"},
+             {u"background_notice_title", u"Varno läuft weiter"},
+             {u"background_notice_tray",
+              u"Deine Erinnerungen kommen weiterhin. Öffne Varno über sein Symbol im Infobereich; zum "
+              u"Beenden nutze das Menü des Symbols oder drücke im Fenster Strg+Q."},
+             {u"background_notice_launcher",
+              u"Deine Erinnerungen kommen weiterhin. Starte Varno erneut, um das Fenster zurückzuholen; "
+              u"zum Beenden drücke im Fenster Strg+Q."},
          })},
         {QStringLiteral("it"), toMap({
                                    {u"tagline", u"La tua agenda intelligente"},
@@ -184,6 +203,16 @@ const QHash<QString, KeyMap>& table() {
                                    {u"download_done", u"«{name}» scaricato"},
                                    {u"download_failed", u"Impossibile scaricare «{name}»"},
                                    {u"download_show", u"Mostra nella cartella"},
+                                   {u"menu_keep_running", u"Resta attivo dopo la chiusura"},
+                                   {u"menu_start_at_login", u"Avvia all’accesso"},
+                                   {u"background_notice_title", u"Varno resta attivo"},
+                                   {u"background_notice_tray",
+                                    u"I tuoi promemoria continuano ad arrivare. Apri Varno dalla sua "
+                                    u"icona nell’area di notifica; per uscire usa il menu dell’icona o "
+                                    u"premi Ctrl+Q nella finestra."},
+                                   {u"background_notice_launcher",
+                                    u"I tuoi promemoria continuano ad arrivare. Avvia di nuovo Varno per "
+                                    u"riaprire la finestra; per uscire premi Ctrl+Q nella finestra."},
                                })},
         {QStringLiteral("pt"), toMap({
                                    {u"tagline", u"A tua agenda inteligente"},
@@ -243,6 +272,16 @@ const QHash<QString, KeyMap>& table() {
                                    {u"download_done", u"«{name}» transferido"},
                                    {u"download_failed", u"Não foi possível transferir «{name}»"},
                                    {u"download_show", u"Mostrar na pasta"},
+                                   {u"menu_keep_running", u"Continuar ativo ao fechar"},
+                                   {u"menu_start_at_login", u"Iniciar ao entrar na sessão"},
+                                   {u"background_notice_title", u"O Varno continua ativo"},
+                                   {u"background_notice_tray",
+                                    u"Os teus lembretes continuam a chegar. Abre o Varno pelo ícone na "
+                                    u"área de notificação; para sair, usa o menu do ícone ou prime Ctrl+Q "
+                                    u"na janela."},
+                                   {u"background_notice_launcher",
+                                    u"Os teus lembretes continuam a chegar. Abre o Varno de novo para "
+                                    u"recuperar a janela; para sair, prime Ctrl+Q na janela."},
                                })},
         {QStringLiteral("nl"), toMap({
                                    {u"tagline", u"Je slimme agenda"},
@@ -302,6 +341,16 @@ const QHash<QString, KeyMap>& table() {
                                    {u"download_done", u"‘{name}’ gedownload"},
                                    {u"download_failed", u"‘{name}’ kon niet worden gedownload"},
                                    {u"download_show", u"Tonen in map"},
+                                   {u"menu_keep_running", u"Actief blijven na sluiten"},
+                                   {u"menu_start_at_login", u"Starten bij inloggen"},
+                                   {u"background_notice_title", u"Varno blijft actief"},
+                                   {u"background_notice_tray",
+                                    u"Je herinneringen blijven komen. Open Varno via het pictogram in het "
+                                    u"systeemvak; gebruik het menu van het pictogram of druk in het "
+                                    u"venster op Ctrl+Q om te stoppen."},
+                                   {u"background_notice_launcher",
+                                    u"Je herinneringen blijven komen. Start Varno opnieuw om het venster "
+                                    u"terug te halen; druk in het venster op Ctrl+Q om te stoppen."},
                                })},
         {QStringLiteral("pl"), toMap({
                                    {u"tagline", u"Twój inteligentny planer"},
@@ -361,6 +410,16 @@ const QHash<QString, KeyMap>& table() {
                                    {u"download_done", u"Pobrano „{name}”"},
                                    {u"download_failed", u"Nie udało się pobrać „{name}”"},
                                    {u"download_show", u"Pokaż w folderze"},
+                                   {u"menu_keep_running", u"Działaj po zamknięciu okna"},
+                                   {u"menu_start_at_login", u"Uruchamiaj po zalogowaniu"},
+                                   {u"background_notice_title", u"Varno nadal działa"},
+                                   {u"background_notice_tray",
+                                    u"Przypomnienia nadal będą przychodzić. Otwórz Varno ikoną w "
+                                    u"zasobniku systemowym; aby zakończyć, użyj menu ikony lub naciśnij "
+                                    u"Ctrl+Q w oknie."},
+                                   {u"background_notice_launcher",
+                                    u"Przypomnienia nadal będą przychodzić. Uruchom Varno ponownie, aby "
+                                    u"przywrócić okno; aby zakończyć, naciśnij Ctrl+Q w oknie."},
                                })},
         {QStringLiteral("da"),
          toMap({
@@ -419,6 +478,15 @@ const QHash<QString, KeyMap>& table() {
              {u"download_done", u"“{name}” er hentet"},
              {u"download_failed", u"“{name}” kunne ikke hentes"},
              {u"download_show", u"Vis i mappe"},
+             {u"menu_keep_running", u"Bliv kørende efter lukning"},
+             {u"menu_start_at_login", u"Start ved login"},
+             {u"background_notice_title", u"Varno kører videre"},
+             {u"background_notice_tray",
+              u"Dine påmindelser bliver ved med at komme. Åbn Varno fra ikonet i systembakken; brug "
+              u"ikonets menu, eller tryk på Ctrl+Q i vinduet for at afslutte."},
+             {u"background_notice_launcher",
+              u"Dine påmindelser bliver ved med at komme. Start Varno igen for at få vinduet tilbage; "
+              u"tryk på Ctrl+Q i vinduet for at afslutte."},
          })},
     };
     return languages;

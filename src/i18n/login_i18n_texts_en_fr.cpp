@@ -100,6 +100,15 @@ const KeyMap& english() {
         {u"download_done", u"“{name}” downloaded"},
         {u"download_failed", u"“{name}” could not be downloaded"},
         {u"download_show", u"Show in folder"},
+        {u"menu_keep_running", u"Keep running when closed"},
+        {u"menu_start_at_login", u"Start when I log in"},
+        {u"background_notice_title", u"Varno keeps running"},
+        {u"background_notice_tray",
+         u"Your reminders keep coming. Open Varno from its tray icon; to quit, use the icon’s menu or "
+         u"press Ctrl+Q in the window."},
+        {u"background_notice_launcher",
+         u"Your reminders keep coming. Start Varno again to bring its window back; to quit, press Ctrl+Q "
+         u"in the window."},
     });
     return map;
 }
@@ -198,6 +207,15 @@ const KeyMap& french() {
         {u"download_done", u"« {name} » téléchargé"},
         {u"download_failed", u"Impossible de télécharger « {name} »"},
         {u"download_show", u"Afficher dans le dossier"},
+        {u"menu_keep_running", u"Rester actif après la fermeture"},
+        {u"menu_start_at_login", u"Démarrer à l’ouverture de session"},
+        {u"background_notice_title", u"Varno reste actif"},
+        {u"background_notice_tray",
+         u"Tes rappels continuent d’arriver. Ouvre Varno depuis son icône dans la zone de notification ; "
+         u"pour quitter, utilise le menu de l’icône ou appuie sur Ctrl+Q dans la fenêtre."},
+        {u"background_notice_launcher",
+         u"Tes rappels continuent d’arriver. Relance Varno pour retrouver sa fenêtre ; pour quitter, "
+         u"appuie sur Ctrl+Q dans la fenêtre."},
     });
     return map;
 }

@@ -17,6 +17,7 @@ class InstallerRunner;
 class WindowManager;
 class TrayIcon;
 class ProcessStarter;
+class Autostart;
 
 // The platform facilities the client calls, wired once by main() (tests wire fakes).
 // The registry does not own them; a facility that is not wired is simply absent.
@@ -38,6 +39,8 @@ struct Platform {
     WindowManager* windowManager = nullptr;
     TrayIcon* tray = nullptr;
     ProcessStarter* processStarter = nullptr;
+    // The system's start at log-in; none where the client has none.
+    Autostart* autostart = nullptr;
     WebViewWarmUp warmWebViews;
     // Ends the process's event loop with an exit code (QCoreApplication::exit).
     std::function<void(int code)> exitProcess;

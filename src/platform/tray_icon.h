@@ -1,16 +1,11 @@
 #pragma once
 
+#include "platform/menu_entry.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
-
-// One entry of the tray's context menu; a separator has neither key nor label.
-struct TrayMenuItem {
-    QString key;
-    QString label;
-    bool separator = false;
-};
 
 // The icon in the system's notification area. The facility opens the context menu on
 // a right click by itself. Operations fail (VarnoError) where there is no tray.
@@ -23,7 +18,7 @@ public:
     // `path` names an image file or a Qt resource.
     virtual QCoro::Task<> setIcon(QString path) = 0;
     virtual QCoro::Task<> setToolTip(QString text) = 0;
-    virtual QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) = 0;
+    virtual QCoro::Task<> setContextMenu(QList<MenuEntry> items) = 0;
     // A message balloon (or the desktop's notification) from the icon; fails where the
     // tray shows none or the icon is not shown.
     virtual QCoro::Task<> showMessage(QString title, QString body) = 0;
@@ -31,7 +26,7 @@ public:
 Q_SIGNALS:
     // The primary (left) button was pressed on the icon.
     void clicked();
-    void menuItemClicked(const QString& key);
+    void menuItemClicked(const QString& id);
     // The user clicked the last message shown.
     void messageClicked();
 };

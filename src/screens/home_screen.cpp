@@ -10,6 +10,7 @@
 #include "services/auth_service.h"
 #include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
+#include "services/hidden_start.h"
 #include "services/notification_service.h"
 #include "services/offline_cache.h"
 #include "webapp/page_scripts.h"
@@ -221,6 +222,13 @@ void HomeScreen::_start() {
 
 void HomeScreen::startWebApp() {
     _syncCache();
+    // After a start at log-in the web view (and the hand-off) waits for the window.
+    HiddenStart::instance().whenShown(this, [this] { buildWebView(); });
+}
+
+void HomeScreen::buildWebView() {
+    if (!mounted())
+        return;
     m_webApp->_buildWebView();
     if (QWidget* view = m_webApp->viewWidget())
         m_webLayer->layout()->addWidget(view);

@@ -63,6 +63,7 @@ protected:
 private:
     void _start();
     void startWebApp();
+    void buildWebView();
     void onSessionRestored();
     void onRestoreEnded();
     void _teardown();

@@ -4,6 +4,7 @@
 #include "core/startup_trace.h"
 #include "platform/ui/varno_webview.h"
 #include "services/auth_service.h"
+#include "services/hidden_start.h"
 #include "services/offline_cache.h"
 #include "widgets/first_frame.h"
 #include "widgets/varno_brand_loader.h"
@@ -30,8 +31,9 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
     try {
         co_await root.session().init();
         startuptrace::mark("restore answered");
-        // The home screen comes next: the web engine starts during the pause.
-        if (root.session().isAuthenticated())
+        // The home screen comes next: the web engine starts during the pause (once the
+        // window shows, after a start at log-in).
+        if (root.session().isAuthenticated() && !HiddenStart::instance().active())
             warmUpVarnoWebView();
         co_await async::sleep(pause);
         startuptrace::mark("splash pause over");

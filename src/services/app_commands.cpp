@@ -1,10 +1,16 @@
 #include "services/app_commands.h"
 
+#include "core/async.h"
+#include "core/config.h"
 #include "core/ignored.h"
 #include "core/logging.h"
 #include "platform/method_channel.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
+#include "platform/window_manager.h"
+#include "services/desktop_browser_launcher.h"
+
+#include <exception>
 
 AppCommands& AppCommands::instance() {
     static AppCommands commands;
@@ -38,14 +44,43 @@ QCoro::Task<> AppCommands::signOut() {
         co_await m_webApp.signOut();
 }
 
-void AppCommands::showWindow() {
-    if (m_window.show)
-        m_window.show();
+QCoro::Task<> AppCommands::showWindow() {
+    WindowManager* window = Platform::instance().windowManager;
+    if (!window)
+        co_return;
+    try {
+        co_await window->show();
+        co_await window->focus();
+    } catch (const std::exception&) {
+        // The window stays as it is.
+        logIgnored(lcApp, "bringing the window forward");
+    }
 }
 
-void AppCommands::quit() {
-    if (m_window.quit)
-        m_window.quit();
+QCoro::Task<> AppCommands::closeWindow() {
+    WindowManager* window = Platform::instance().windowManager;
+    if (!window)
+        co_return;
+    try {
+        co_await window->close();
+    } catch (const std::exception&) {
+        // A window system that refuses leaves the window as it is.
+        logIgnored(lcApp, "closing the window");
+    }
+}
+
+QCoro::Task<> AppCommands::quit() {
+    if (WindowManager* window = Platform::instance().windowManager) {
+        try {
+            co_await async::withTimeout(window->destroy(), destroyTimeout);
+        } catch (const std::exception&) {
+            // Ending the process ends the window too.
+            logIgnored(lcApp, "destroying the window");
+        }
+    }
+    // Through the platform, which ends the process's event loop.
+    if (const auto& exit = Platform::instance().exitProcess)
+        exit(0);
 }
 
 QCoro::Task<bool> AppCommands::openInBrowser(QUrl url) {
@@ -58,6 +93,15 @@ QCoro::Task<bool> AppCommands::openInBrowser(QUrl url) {
         logIgnored(lcApp, "opening a page in the browser");
         co_return false;
     }
+}
+
+QCoro::Task<> AppCommands::openServicePage(QString path) {
+    const QUrl address(Config::serviceOrigin() + path, QUrl::StrictMode);
+    if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty())
+        co_return;
+    // The system's launcher, then the platform's opener program; nothing to show when
+    // neither works.
+    co_await DesktopBrowserLauncher::openAuthUrl(address);
 }
 
 void AppCommands::installMenuChannel() {

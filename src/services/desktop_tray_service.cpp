@@ -1,14 +1,13 @@
 #include "services/desktop_tray_service.h"
 
-#include "core/async.h"
+#include "core/errors.h"
 #include "core/ignored.h"
 #include "core/logging.h"
-#include "i18n/login_i18n.h"
 #include "platform/platform.h"
 #include "platform/tray_icon.h"
-#include "platform/window_manager.h"
+#include "services/app_commands.h"
+#include "services/client_commands.h"
 #include "services/desktop_locale_service.h"
-
 
 #include <exception>
 
@@ -31,13 +30,14 @@ DesktopTrayService& DesktopTrayService::instance() {
 QCoro::Task<> DesktopTrayService::init() {
     if (ready())
         co_return;
-    _trayReady.clear();
+    m_readyOn.clear();
+    m_language = DesktopLocaleService::current();
     try {
         listen();
         co_await tray().setIcon(QString::fromLatin1(iconPath));
         co_await tray().setToolTip(QString::fromLatin1(toolTip));
         co_await refreshMenu();
-        _trayReady = &tray();
+        m_readyOn = &tray();
     } catch (const std::exception&) {
         // No tray here: nothing is shown and the client runs on.
         logIgnored(lcApp, "setting up the tray");
@@ -45,7 +45,7 @@ QCoro::Task<> DesktopTrayService::init() {
 }
 
 bool DesktopTrayService::ready() const {
-    return _trayReady && _trayReady.data() == Platform::instance().tray;
+    return m_readyOn && m_readyOn.data() == Platform::instance().tray;
 }
 
 void DesktopTrayService::listen() {
@@ -53,49 +53,24 @@ void DesktopTrayService::listen() {
     disconnect(m_clicked);
     disconnect(m_menuItem);
     TrayIcon& icon = tray();
-    m_clicked = connect(&icon, &TrayIcon::clicked, this, [this] { showWindow(); });
-    m_menuItem = connect(&icon, &TrayIcon::menuItemClicked, this, &DesktopTrayService::onMenuItem);
+    m_clicked = connect(&icon, &TrayIcon::clicked, this, [] { AppCommands::instance().showWindow(); });
+    m_menuItem = connect(&icon, &TrayIcon::menuItemClicked, this, [this](const QString& id) { choose(id); });
 }
 
 QCoro::Task<> DesktopTrayService::refreshMenu() {
-    const QString lang = DesktopLocaleService::current();
-    QList<TrayMenuItem> items;
-    items.append(TrayMenuItem{QStringLiteral("open"), LoginI18n::t(lang, QStringLiteral("tray_open"))});
-    items.append(TrayMenuItem{QString(), QString(), true});
-    items.append(TrayMenuItem{QStringLiteral("quit"), LoginI18n::t(lang, QStringLiteral("tray_quit"))});
-    co_await tray().setContextMenu(items);
+    const QList<MenuEntry> entries = ClientCommands::client().entries(CommandMenu::Tray, m_language, {});
+    co_await tray().setContextMenu(entries);
 }
 
-void DesktopTrayService::onMenuItem(const QString& key) {
-    if (key == QStringLiteral("quit"))
-        _quit();
-    else
-        showWindow();
-}
-
-QCoro::Task<> DesktopTrayService::showWindow() {
-    WindowManager* window = Platform::instance().windowManager;
-    if (!window)
+QCoro::Task<> DesktopTrayService::choose(QString id) {
+    QPointer self(this);
+    const bool ran = co_await ClientCommands::client().run(id, CommandMenu::Tray, {});
+    const ClientCommand* row = ClientCommands::client().find(id);
+    if (!self || !ran || !row->checkable())
         co_return;
     try {
-        co_await window->show();
-        co_await window->focus();
+        co_await self->refreshMenu();
     } catch (const std::exception&) {
-        // The window stays as it is.
-        logIgnored(lcApp, "bringing the window forward");
+        logIgnored(lcApp, "showing a tray entry's new state");
     }
-}
-
-QCoro::Task<> DesktopTrayService::_quit() {
-    if (WindowManager* window = Platform::instance().windowManager) {
-        try {
-            co_await async::withTimeout(window->destroy(), destroyTimeout);
-        } catch (const std::exception&) {
-            // Ending the process ends the window too.
-            logIgnored(lcApp, "closing the window");
-        }
-    }
-    // Through the platform, which ends the process's event loop.
-    if (const auto& exit = Platform::instance().exitProcess)
-        exit(0);
 }

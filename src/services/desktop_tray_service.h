@@ -6,13 +6,11 @@
 #include <QPointer>
 #include <QString>
 
-#include <chrono>
-#include <functional>
-
 class TrayIcon;
 
-// The client's icon in the notification area, with a way back to the window and a way
-// out. Closing the window is not intercepted: the client does not hide in the tray.
+// The client's icon in the notification area, with the tray's rows of the client's
+// commands (ClientCommands): a way back to the window and a way out. Closing the window
+// is not intercepted: the client does not hide in the tray.
 class DesktopTrayService : public QObject {
     Q_OBJECT
 public:
@@ -20,27 +18,23 @@ public:
 
     static constexpr const char* iconPath = ":/assets/icons/varno_app_icon.png";
     static constexpr const char* toolTip = "Varno";
-    // A window system that does not answer the destroy request does not keep the
-    // process alive.
-    static constexpr auto destroyTimeout = std::chrono::seconds(2);
 
     // Never fails: without a tray the client runs on without one. Once the tray shows
     // the icon, running it again does nothing.
     QCoro::Task<> init();
     // The platform's current tray shows the icon with its menu.
     bool ready() const;
-    // Labels in the current language; run by `init` only, so they keep the start-up
-    // language.
+    // Draws the menu in the start-up language: labels stay as they were at start, while
+    // a checkable row shows its state anew after it was chosen.
     QCoro::Task<> refreshMenu();
-    QCoro::Task<> showWindow();
-    QCoro::Task<> _quit();
 
 private:
     DesktopTrayService() = default;
     void listen();
-    void onMenuItem(const QString& key);
+    QCoro::Task<> choose(QString id);
 
     QMetaObject::Connection m_clicked;
     QMetaObject::Connection m_menuItem;
-    QPointer<TrayIcon> _trayReady; // the tray the icon was set up on
+    QPointer<TrayIcon> m_readyOn; // the tray the icon was set up on
+    QString m_language;           // the labels' language, fixed by `init`
 };

@@ -3,13 +3,11 @@
 #include "core/config.h"
 #include "i18n/login_i18n.h"
 #include "platform/method_channel.h"
-#include "services/app_commands.h"
-#include "services/desktop_browser_launcher.h"
+#include "services/client_commands.h"
 #include "services/desktop_locale_service.h"
 #include "widgets/delayed_tooltip.h"
 #include "widgets/language_following_label.h"
 #include "widgets/varno_theme.h"
-#include "widgets/window_actions.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -138,22 +136,20 @@ QString VarnoTitleBarMenuButton::_t(const QString& key, const QString& name) {
     return LoginI18n::t(DesktopLocaleService::current(), key, name);
 }
 
-OrderedArguments VarnoTitleBarMenuButton::_menuArguments(QRectF anchor) const {
-    OrderedArguments arguments;
+TitleBarMenuRequest VarnoTitleBarMenuButton::request(QRectF anchor) const {
     // Labels are looked up on every opening, so a language change shows at once.
-    for (const char* id : {"varno", "about", "close", "logout", "reload", "help", "contact"})
-        arguments.append({QString::fromLatin1(id), _t(QStringLiteral("chrome_") + QString::fromLatin1(id))});
-    arguments.append({QStringLiteral("aboutTitle"), _t(QStringLiteral("chrome_about_title"))});
-    arguments.append({QStringLiteral("aboutBody"),
-                      _t(QStringLiteral("chrome_about_body")) + QStringLiteral("\n\n") +
-                          _t(QStringLiteral("chrome_version"), QString::fromLatin1(Config::clientVersion))});
-    arguments.append({QStringLiteral("showLogout"), m_showLogout});
-    arguments.append({QStringLiteral("dark"), m_dark});
-    arguments.append({QStringLiteral("anchorLeft"), anchor.left()});
-    arguments.append({QStringLiteral("anchorTop"), anchor.top()});
-    arguments.append({QStringLiteral("anchorRight"), anchor.right()});
-    arguments.append({QStringLiteral("anchorBottom"), anchor.bottom()});
-    return arguments;
+    const QString lang = DesktopLocaleService::current();
+    const ClientCommands& commands = ClientCommands::client();
+    TitleBarMenuRequest request;
+    request.labels = commands.labels(CommandMenu::TitleBar, lang);
+    request.items = commands.entries(CommandMenu::TitleBar, lang, {.signedIn = m_showLogout});
+    request.aboutTitle = _t(QStringLiteral("chrome_about_title"));
+    request.aboutBody = _t(QStringLiteral("chrome_about_body")) + QStringLiteral("\n\n") +
+                        _t(QStringLiteral("chrome_version"), QString::fromLatin1(Config::clientVersion));
+    request.showLogout = m_showLogout;
+    request.dark = m_dark;
+    request.anchor = anchor;
+    return request;
 }
 
 QCoro::Task<> VarnoTitleBarMenuButton::_open() {
@@ -161,13 +157,15 @@ QCoro::Task<> VarnoTitleBarMenuButton::_open() {
     if (!m_button->isVisible() || m_button->size().isEmpty())
         co_return;
     const QPointF topLeft = m_button->mapTo(window(), QPointF(0, 0));
-    const QRectF anchor(topLeft, QSizeF(m_button->size()));
+    const QVariant argument = request(QRectF(topLeft, QSizeF(m_button->size()))).toArgument();
+    // What the menu offered is what may be chosen.
+    const CommandContext context{.signedIn = m_showLogout};
     QPointer self(this);
     QVariant answer;
     try {
         answer = co_await MethodChannels::instance().invokeMethod(
-            QString::fromLatin1(channel), QStringLiteral("show"),
-            QVariant::fromValue(_menuArguments(anchor)));
+            QString::fromLatin1(TitleBarMenuRequest::channel), QString::fromLatin1(TitleBarMenuRequest::method),
+            argument);
     } catch (const std::exception&) {
         co_return; // no menu, no action, no message
     }
@@ -175,29 +173,5 @@ QCoro::Task<> VarnoTitleBarMenuButton::_open() {
         co_return;
     // Named first: GCC 12 destroys a conditional's temporary twice inside co_await.
     const QString id = answer.typeId() == QMetaType::QString ? answer.toString() : QString();
-    co_await self->_runAction(id);
-}
-
-QCoro::Task<> VarnoTitleBarMenuButton::_runAction(QString id) {
-    if (id == QStringLiteral("close"))
-        co_await WindowActions::close();
-    else if (id == QStringLiteral("logout"))
-        co_await AppCommands::instance().signOut();
-    else if (id == QStringLiteral("reload"))
-        co_await AppCommands::instance().reload();
-    else if (id == QStringLiteral("about"))
-        co_await _openUrl(Config::serviceUrl(QStringLiteral("/about")).toString());
-    else if (id == QStringLiteral("help"))
-        co_await _openUrl(Config::serviceUrl(QStringLiteral("/guide")).toString());
-    else if (id == QStringLiteral("contact"))
-        co_await _openUrl(Config::serviceUrl(QStringLiteral("/contact")).toString());
-}
-
-QCoro::Task<> VarnoTitleBarMenuButton::_openUrl(QString url) {
-    const QUrl address(url, QUrl::StrictMode);
-    if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty())
-        co_return;
-    // The service's pages open as the sign-in address does: the system's launcher, then
-    // the platform's opener program. Nothing to show when neither works.
-    co_await DesktopBrowserLauncher::openAuthUrl(address);
+    co_await ClientCommands::client().run(id, CommandMenu::TitleBar, context);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ordered_arguments.h"
+#include "platform/title_bar_menu_request.h"
 #include "widgets/hover_fade.h"
 
 #include <QAbstractButton>
@@ -8,7 +8,6 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 
 #include <chrono>
@@ -53,29 +52,28 @@ private:
     HoverFade* m_hover;
 };
 
-// The title bar's menu button: asks the native host for the title-bar menu under the
-// button and carries out the chosen item.
+// The title bar's menu button: asks the native host for the title-bar menu, the title
+// bar's rows of the client's commands (ClientCommands), under the button and carries out
+// the chosen entry.
 class VarnoTitleBarMenuButton : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* channel = "varno/title_bar_menu";
-
     VarnoTitleBarMenuButton(bool dark, QColor foreground, bool showLogout, QWidget* parent = nullptr);
 
     void setState(bool dark, QColor foreground, bool showLogout);
     bool showLogout() const { return m_showLogout; }
 
+    // Shows the native menu and runs the chosen entry; does nothing before the button
+    // is laid out or when the host fails.
     QCoro::Task<> _open();
-    QCoro::Task<> _runAction(QString id);
-    QCoro::Task<> _openUrl(QString url);
     static QString _t(const QString& key, const QString& name = QString());
-    // The "show" argument, with the button's rectangle in window coordinates.
-    OrderedArguments _menuArguments(QRectF anchor) const;
 
     _HoverIconButton* button() const { return m_button; }
     DelayedToolTip* toolTip() const { return m_toolTip; }
 
 private:
+    TitleBarMenuRequest request(QRectF anchor) const;
+
     bool m_dark;
     QColor m_foreground;
     bool m_showLogout;

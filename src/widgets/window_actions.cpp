@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "platform/platform.h"
 #include "platform/window_manager.h"
+#include "services/app_commands.h"
 
 #include <functional>
 
@@ -49,7 +50,7 @@ QCoro::Task<> toggleFullScreen() {
 }
 
 QCoro::Task<> close() {
-    return run("close", [](WindowManager& w) { return w.close(); });
+    return AppCommands::instance().closeWindow();
 }
 
 void startDragging() {

@@ -3,6 +3,10 @@
 
 #include "app/start_up.h"
 #include "app/varno_app.h"
+#include "core/clock.h"
+#include "platform/desktop_notifier.h"
+#include "services/app_commands.h"
+#include "services/hidden_start.h"
 #include "core/paths.h"
 #include "host/single_instance.h"
 #include "services/desktop_deep_link.h"
@@ -24,8 +28,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The desktop's notifications; every test has them, as the reminder service is set up
+// once for the whole program.
+class RecordingNotifier final : public DesktopNotifier {
+public:
+    QStringList titles;
+    QCoro::Task<> setUp() override { co_return; }
+    QCoro::Task<> show(QString title, QString) override {
+        titles << title;
+        co_return;
+    }
+};
+
 class StartUpTest : public ::testing::Test {
 protected:
+    RecordingNotifier notifier;
     QTemporaryDir data;
     EnvOverride localAppData{"LOCALAPPDATA", data.path()};
     EnvOverride home{"HOME", data.path()};
@@ -36,8 +53,10 @@ protected:
 
     StartUpTest() {
         Platform::instance().windowManager = &client.windowManager;
+        Platform::instance().desktopNotifier = &notifier;
         server.on("GET", "/api/user/profile", Response::json(200, {{"user", {{"id", 1}}}}));
     }
+    ~StartUpTest() override { Clock::reset(); }
 
     QString flagPath() const {
         return Paths::join(Paths::varnoDataDir(), QStringLiteral("fresh-install.flag"));
@@ -146,6 +165,41 @@ TEST_F(StartUpTest, ALaterStartNeverWaitsForTheTray) {
     tray.release();
     EXPECT_TRUE(waitUntil([&] { return client.root && client.root->currentRoute() == QStringLiteral("/login"); }));
     Platform::instance().tray = nullptr;
+}
+
+// A start at log-in: no window and no web view, but the session, the cache sync and the
+// reminders as in any start; the web view (and the hand-off) comes when the user opens
+// the window.
+TEST_F(StartUpTest, AStartAtLogInRemindsWithoutAWindowOrAWebViewUntilTheUserOpensIt) {
+    FakeWebViewFactory webViews;
+    Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 55, 30)));
+    platform.credentials.values["jwt_token"] = "tok";
+    server.on("GET", "/api/user/access", Response::json(200, {{"hasAccess", true}}));
+    server.on("GET", "/api/tasks",
+              Response::json(200, {{"tasks", Json::array({{{"id", 7},
+                                                           {"title", "Call Ada"},
+                                                           {"startTime", "10:00"},
+                                                           {"scheduledDate", "2026-03-01"}}})}}));
+    server.on("GET", "/api/gcal/events", Response::json(200, {{"events", Json::array()}}));
+
+    startup::run(&client, {QStringLiteral("--background")});
+    ASSERT_TRUE(waitUntil([&] { return client.root && client.root->currentRoute() == QStringLiteral("/home"); },
+                          std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return notifier.titles.contains(QStringLiteral("Tache a venir")); }));
+    EXPECT_FALSE(client.window.isVisible());
+    EXPECT_TRUE(HiddenStart::instance().active());
+    EXPECT_EQ(webViews.created(), 0);
+
+    // Opened from the tray, a notification or a later start.
+    AppCommands::instance().showWindow();
+    ASSERT_TRUE(waitUntil([&] { return client.window.isVisible(); }));
+    EXPECT_FALSE(HiddenStart::instance().active());
+    ASSERT_TRUE(waitUntil([&] { return webViews.created() == 1; }));
+    // The hand-off runs as in a start with the window shown.
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<QUrl>& loads = webViews.last()->loads;
+        return !loads.isEmpty() && loads.first().path() == QStringLiteral("/api/auth/shell/webview-boot");
+    }));
 }
 
 } // namespace

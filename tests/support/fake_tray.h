@@ -14,7 +14,7 @@
 class FakeTray final : public TrayIcon {
 public:
     QString icon, toolTip;
-    QList<TrayMenuItem> menu;
+    QList<MenuEntry> menu;
     QList<std::pair<QString, QString>> messages;
     bool failIcon = false;
     bool hangIcon = false; // setIcon waits until release(), then fails
@@ -35,7 +35,7 @@ public:
         toolTip = text;
         co_return;
     }
-    QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) override {
+    QCoro::Task<> setContextMenu(QList<MenuEntry> items) override {
         ++menus;
         menu = items;
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
+#include "platform/autostart.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/credential_store.h"
 #include "platform/platform.h"
@@ -112,6 +113,20 @@ public:
     void change(const QStringList& now) {
         kinds = now;
         Q_EMIT changed(now);
+    }
+};
+
+// The system's start at log-in; its writes can be made to fail.
+class FakeAutostart final : public Autostart {
+public:
+    bool enabled = false;
+    bool failWrites = false;
+
+    bool isEnabled() const override { return enabled; }
+    void setEnabled(bool on) override {
+        if (failWrites)
+            throw VarnoError(VarnoError::Kind::Store, "the log-in start cannot be written");
+        enabled = on;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "i18n/login_i18n.h"
 #include "platform/method_channel.h"
 #include "platform/ordered_arguments.h"
+#include "platform/title_bar_menu_request.h"
 #include "services/app_commands.h"
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
@@ -33,7 +34,7 @@ using testing_support::waitUntil;
 
 namespace {
 
-const QString menuChannel = QStringLiteral("varno/title_bar_menu");
+const QString menuChannel = QString::fromLatin1(TitleBarMenuRequest::channel);
 
 // A frame in a shown window, with the fakes it talks to.
 class FrameTest : public ::testing::Test {
@@ -295,9 +296,10 @@ TEST_F(FrameTest, MenuIsAskedForWithItsArgumentsInOrderAndTheButtonsRectangle) {
     QStringList keys;
     for (const auto& entry : args)
         keys << entry.first;
-    EXPECT_EQ(keys, (QStringList{"varno", "about", "close", "logout", "reload", "help", "contact",
+    EXPECT_EQ(keys, (QStringList{"varno", "about", "reload", "logout", "help", "contact", "keep_running",
+                                 "start_at_login", "close",
                                  "aboutTitle", "aboutBody", "showLogout", "dark", "anchorLeft", "anchorTop",
-                                 "anchorRight", "anchorBottom"}));
+                                 "anchorRight", "anchorBottom", "items"}));
     const QVariant argument = host.arguments[0];
     const auto value = [&](const char* key) {
         return argumentValue(argument, QString::fromLatin1(key));
@@ -308,6 +310,12 @@ TEST_F(FrameTest, MenuIsAskedForWithItsArgumentsInOrderAndTheButtonsRectangle) {
     EXPECT_EQ(value("aboutBody").toString(), QStringLiteral("Your intelligent agenda\n\nVersion 1.0.27"));
     EXPECT_EQ(value("showLogout"), QVariant(false));
     EXPECT_EQ(value("dark"), QVariant(false));
+    // What the menu draws: the title bar's rows, sign-out left out for a signed-out user.
+    QStringList drawn;
+    for (const MenuEntry& item : TitleBarMenuRequest::fromArgument(argument).items)
+        drawn << (item.separator ? QStringLiteral("-") : item.id);
+    EXPECT_EQ(drawn, (QStringList{"varno", "-", "about", "reload", "-", "help", "contact", "-", "keep_running",
+                                  "-", "close"}));
     const QPointF topLeft = menu->button()->mapTo(&window, QPointF(0, 0));
     EXPECT_DOUBLE_EQ(value("anchorLeft").toDouble(), topLeft.x());
     EXPECT_DOUBLE_EQ(value("anchorTop").toDouble(), topLeft.y());
@@ -342,26 +350,31 @@ TEST_F(FrameTest, MenuChoicesAreCarriedOut) {
     const QString originText = service.origin();
     struct Case {
         QVariant answer;
+        bool signedIn;
         QStringList hooks;
         QStringList window;
         QStringList opened;
     };
     const Case cases[] = {
-        {QStringLiteral("help"), {}, {}, {originText + "/guide"}},
-        {QStringLiteral("about"), {}, {}, {originText + "/about"}},
-        {QStringLiteral("contact"), {}, {}, {originText + "/contact"}},
-        {QStringLiteral("reload"), {"reload"}, {}, {}},
-        {QStringLiteral("logout"), {"logout"}, {}, {}},
-        {QStringLiteral("close"), {}, {"close"}, {}},
-        {QStringLiteral("varno"), {}, {}, {}},
-        {QVariant(), {}, {}, {}},             // dismissed
-        {QStringLiteral("Help"), {}, {}, {}}, // identifiers compare exactly
-        {QVariant(true), {}, {}, {}},         // not an identifier
+        {QStringLiteral("help"), false, {}, {}, {originText + "/guide"}},
+        {QStringLiteral("about"), false, {}, {}, {originText + "/about"}},
+        {QStringLiteral("contact"), true, {}, {}, {originText + "/contact"}},
+        {QStringLiteral("reload"), false, {"reload"}, {}, {}},
+        {QStringLiteral("logout"), true, {"logout"}, {}, {}},
+        {QStringLiteral("logout"), false, {}, {}, {}}, // not offered to a signed-out user
+        {QStringLiteral("close"), false, {}, {"close"}, {}},
+        {QStringLiteral("varno"), true, {}, {}, {}},
+        {QVariant(), true, {}, {}, {}},             // dismissed
+        {QStringLiteral("Help"), true, {}, {}, {}}, // identifiers compare exactly
+        {QStringLiteral("open"), true, {}, {}, {}}, // the tray's entries are not the title bar's
+        {QStringLiteral("quit"), true, {}, {}, {}},
+        {QVariant(true), true, {}, {}, {}}, // not an identifier
     };
     for (const Case& c : cases) {
         ran.clear();
         windowSystem.calls.clear();
         platform.urlLauncher.opened.clear();
+        menu->setState(false, Qt::black, c.signedIn);
         host.answer = c.answer;
         const qsizetype before = host.arguments.size();
         QTest::mouseClick(menu->button(), Qt::LeftButton);
@@ -370,7 +383,7 @@ TEST_F(FrameTest, MenuChoicesAreCarriedOut) {
         QStringList opened;
         for (const QUrl& url : platform.urlLauncher.opened)
             opened << url.toString();
-        const std::string name = c.answer.toString().toStdString();
+        const std::string name = c.answer.toString().toStdString() + (c.signedIn ? " signed in" : "");
         EXPECT_EQ(ran, c.hooks) << name;
         EXPECT_EQ(windowSystem.actions(), c.window) << name;
         EXPECT_EQ(opened, c.opened) << name;
@@ -388,9 +401,13 @@ TEST_F(FrameTest, MenuDoesNothingWhenTheHostFailsOrNoScreenShowsTheWebApp) {
     EXPECT_TRUE(platform.urlLauncher.opened.isEmpty());
 
     // On the login screen nobody takes the web application's commands.
+    host.fail = false;
     ASSERT_FALSE(AppCommands::instance().hasWebApp());
-    await(bar()->menuButton()->_runAction(QStringLiteral("reload")));
-    await(bar()->menuButton()->_runAction(QStringLiteral("logout")));
+    bar()->menuButton()->setState(false, Qt::black, true);
+    for (const char* id : {"reload", "logout"}) {
+        host.answer = QString::fromLatin1(id);
+        await(bar()->menuButton()->_open());
+    }
 
     // No handler at all: the click is lost quietly.
     MethodChannels::instance().removeHandler(menuChannel);
@@ -398,14 +415,15 @@ TEST_F(FrameTest, MenuDoesNothingWhenTheHostFailsOrNoScreenShowsTheWebApp) {
     spin();
 
     // An address that does not parse opens nothing.
-    await(bar()->menuButton()->_openUrl(QStringLiteral("http://exa mple.com/guide")));
-    await(bar()->menuButton()->_openUrl(QStringLiteral("guide")));
+    await(AppCommands::instance().openServicePage(QStringLiteral("/gu ide")));
+    await(AppCommands::instance().openServicePage(QStringLiteral(":99999/guide")));
     EXPECT_TRUE(platform.urlLauncher.opened.isEmpty());
 }
 
 TEST_F(FrameTest, MenuIsNotAskedForBeforeTheButtonIsLaidOut) {
     RecordedMenu host;
     VarnoTitleBarMenuButton loose(false, Qt::black, false); // never shown
+    loose.button()->click();
     await(loose._open());
     EXPECT_TRUE(host.arguments.isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "platform/tray_icon.h"
 #include "platform/ui/qt_window_manager.h"
 #include "platform/ui/system_tray_icon.h"
+#include "services/app_commands.h"
 #include "services/desktop_locale_service.h"
 #include "services/desktop_tray_service.h"
 #include "support/await.h"
@@ -47,18 +48,22 @@ TEST_F(TrayServiceTest, ShowsTheIconAndAMenuInTheStartUpLanguage) {
     EXPECT_EQ(tray.icon, QStringLiteral(":/assets/icons/varno_app_icon.png"));
     EXPECT_FALSE(QIcon(tray.icon).isNull());
     EXPECT_EQ(tray.toolTip, QStringLiteral("Varno"));
-    ASSERT_EQ(tray.menu.size(), 3);
-    EXPECT_EQ(tray.menu[0].key, QStringLiteral("open"));
+    ASSERT_EQ(tray.menu.size(), 5);
+    EXPECT_EQ(tray.menu[0].id, QStringLiteral("open"));
     EXPECT_EQ(tray.menu[0].label, QStringLiteral("Ouvrir Varno"));
     EXPECT_TRUE(tray.menu[1].separator);
-    EXPECT_EQ(tray.menu[2].key, QStringLiteral("quit"));
-    EXPECT_EQ(tray.menu[2].label, QStringLiteral("Quitter"));
+    EXPECT_EQ(tray.menu[2].id, QStringLiteral("keep_running"));
+    EXPECT_EQ(tray.menu[2].label, QStringLiteral("Rester actif après la fermeture"));
+    EXPECT_TRUE(tray.menu[2].checkable);
+    EXPECT_TRUE(tray.menu[3].separator);
+    EXPECT_EQ(tray.menu[4].id, QStringLiteral("quit"));
+    EXPECT_EQ(tray.menu[4].label, QStringLiteral("Quitter"));
 
     // A later language change leaves the labels until the next start.
     await(DesktopLocaleService::setLanguage(QStringLiteral("en")));
     await(service().init());
     EXPECT_EQ(tray.menus, 1);
-    EXPECT_EQ(tray.menu[2].label, QStringLiteral("Quitter"));
+    EXPECT_EQ(tray.menu[4].label, QStringLiteral("Quitter"));
 }
 
 TEST_F(TrayServiceTest, WithoutATrayTheClientRunsOnAndALaterTryListensOnce) {
@@ -90,16 +95,29 @@ TEST_F(TrayServiceTest, OpenBringsTheWindowBackAndQuitEndsTheProcess) {
     EXPECT_EQ(exits, QList<int>{0});
 }
 
+// A key the tray did not draw is refused: it does not bring the window back.
+TEST_F(TrayServiceTest, AnEntryTheTrayDoesNotOfferRunsNothing) {
+    await(service().init());
+    for (const char* id : {"show", "Open", "", "close", "reload"}) {
+        tray.choose(QString::fromLatin1(id));
+        tray.choose(QStringLiteral("open")); // a sign that the one before was handled
+        ASSERT_TRUE(waitUntil([&] { return windowSystem.actions().size() == 2; })) << id;
+        EXPECT_EQ(windowSystem.actions(), (QStringList{QStringLiteral("show"), QStringLiteral("focus")})) << id;
+        windowSystem.calls.clear();
+    }
+    EXPECT_TRUE(exits.isEmpty());
+}
+
 TEST_F(TrayServiceTest, QuitEndsTheProcessWhenTheWindowSystemRefusesOrIsSilent) {
     windowSystem.failing << QStringLiteral("destroy");
-    await(service()._quit());
+    await(AppCommands::instance().quit());
     EXPECT_EQ(exits, QList<int>{0});
 
     windowSystem.failing.clear();
     windowSystem.silent << QStringLiteral("destroy");
     QElapsedTimer clock;
     clock.start();
-    await(service()._quit());
+    await(AppCommands::instance().quit());
     EXPECT_EQ(exits, (QList<int>{0, 0}));
     EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_LE(clock.elapsed(), 4000);

@@ -32,6 +32,9 @@ const QStringList chromeKeys{
 const QStringList browserCopyKeys{"browser_oauth_copy", "browser_oauth_copied"};
 // A sign-in the credential store could not keep: in every language.
 const QStringList keyringKeys{"keyring_missing"};
+// The menus' two background options and the notice of the first hide.
+const QStringList backgroundKeys{"menu_keep_running", "menu_start_at_login", "background_notice_title",
+                                 "background_notice_tray", "background_notice_launcher"};
 const QStringList webViewKeys{
     "find_placeholder", "find_of",       "find_none",       "find_next",     "find_previous",
     "find_close",       "download_done", "download_failed", "download_show",
@@ -76,10 +79,10 @@ QSet<QString> toSet(const QStringList& list) {
 
 TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
     const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys) + toSet(browserCopyKeys) +
-                                  toSet(webViewKeys) + toSet(keyringKeys);
+                                  toSet(webViewKeys) + toSet(keyringKeys) + toSet(backgroundKeys);
     const QSet<QString> full = partial + toSet(englishFrenchOnlyKeys);
-    ASSERT_EQ(partial.size(), 55);
-    ASSERT_EQ(full.size(), 86);
+    ASSERT_EQ(partial.size(), 60);
+    ASSERT_EQ(full.size(), 91);
     for (const QString& lang : allLanguages) {
         SCOPED_TRACE(lang.toStdString());
         const bool isFull = lang == "en" || lang == "fr";

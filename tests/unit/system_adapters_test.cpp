@@ -23,8 +23,8 @@ TEST(SystemAdaptersTest, EverySlotTheClientUsesIsFilled) {
     // Every member by name, in order: a slot added to Platform stops this from compiling
     // until it is named here, and checked.
     auto& [credentials, preferences, connectivity, urlLauncher, caption, webViews, desktopNotifier,
-           scheduledNotifier, installerRunner, windowManager, tray, processStarter, warmWebViews,
-           exitProcess] = platform;
+           scheduledNotifier, installerRunner, windowManager, tray, processStarter, autostart,
+           warmWebViews, exitProcess] = platform;
     const std::pair<const char*, bool> slots[] = {
         {"credentials", credentials != nullptr},
         {"preferences", preferences != nullptr},
@@ -37,6 +37,7 @@ TEST(SystemAdaptersTest, EverySlotTheClientUsesIsFilled) {
         {"windowManager", windowManager == &window},
         {"tray", tray == &trayIcon},
         {"processStarter", processStarter != nullptr},
+        {"autostart", autostart != nullptr},
         {"warmWebViews", bool(warmWebViews)},
         {"exitProcess", bool(exitProcess)},
     };

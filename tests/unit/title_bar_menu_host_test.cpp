@@ -1,6 +1,7 @@
 #include "host/title_bar_menu_host.h"
 #include "platform/method_channel.h"
-#include "platform/ordered_arguments.h"
+#include "platform/title_bar_menu_request.h"
+#include "services/client_commands.h"
 #include "services/desktop_locale_service.h"
 #include "support/await.h"
 #include "support/fake_window_manager.h"
@@ -22,19 +23,25 @@ using testing_support::waitUntil;
 
 namespace {
 
-OrderedArguments request(bool showLogout, bool dark) {
-    OrderedArguments args;
-    for (const char* id : {"varno", "about", "close", "logout", "reload", "help", "contact"})
-        args.append({QString::fromLatin1(id), QStringLiteral("[%1]").arg(QString::fromLatin1(id))});
-    args.append({QStringLiteral("aboutTitle"), QStringLiteral("About Varno")});
-    args.append({QStringLiteral("aboutBody"), QStringLiteral("Your intelligent agenda\n\nVersion 1.0.27")});
-    args.append({QStringLiteral("showLogout"), showLogout});
-    args.append({QStringLiteral("dark"), dark});
-    args.append({QStringLiteral("anchorLeft"), 40.0});
-    args.append({QStringLiteral("anchorTop"), 9.0});
-    args.append({QStringLiteral("anchorRight"), 70.0});
-    args.append({QStringLiteral("anchorBottom"), 39.0});
-    return args;
+const QString channel = QString::fromLatin1(TitleBarMenuRequest::channel);
+
+// The client's title-bar menu, each label written as "[id]" so that the labels drawn are
+// seen to be the request's.
+QVariant request(bool showLogout, bool dark, QList<MenuEntry> items = {}) {
+    TitleBarMenuRequest request;
+    if (items.isEmpty())
+        items = ClientCommands::client().entries(CommandMenu::TitleBar, QStringLiteral("en"),
+                                                 {.signedIn = showLogout});
+    for (const MenuEntry& item : items)
+        if (!item.separator)
+            request.labels.append({item.id, QStringLiteral("[%1]").arg(item.id)});
+    request.items = items;
+    request.aboutTitle = QStringLiteral("About Varno");
+    request.aboutBody = QStringLiteral("Your intelligent agenda\n\nVersion 1.0.27");
+    request.showLogout = showLogout;
+    request.dark = dark;
+    request.anchor = QRectF(QPointF(40, 9), QPointF(70, 39));
+    return request.toArgument();
 }
 
 class TitleBarMenuHostTest : public ::testing::Test {
@@ -51,12 +58,11 @@ protected:
     }
 
     // Asks for the menu the way the client does and waits until it is on screen.
-    QMenu* open(bool showLogout, bool dark) {
+    QMenu* open(bool showLogout, bool dark, QList<MenuEntry> items = {}) {
         answer.reset();
         [](TitleBarMenuHostTest* t, QVariant argument) -> QCoro::Task<> {
-            t->answer = co_await MethodChannels::instance().invokeMethod(
-                QString::fromLatin1(TitleBarMenuHost::channel), QStringLiteral("show"), argument);
-        }(this, QVariant::fromValue(request(showLogout, dark)));
+            t->answer = co_await MethodChannels::instance().invokeMethod(channel, QStringLiteral("show"), argument);
+        }(this, request(showLogout, dark, std::move(items)));
         EXPECT_TRUE(waitUntil([&] { return host.openMenu() && host.openMenu()->isVisible(); }));
         return host.openMenu();
     }
@@ -83,7 +89,7 @@ TEST_F(TitleBarMenuHostTest, ShowsTheItemsUnderTheAnchorAndAnswersTheChoice) {
     QMenu* menu = open(true, false);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(labels(menu), (QStringList{"[varno]", "-", "[about]", "[reload]", "[logout]", "-", "[help]",
-                                         "[contact]", "-", "[close]"}));
+                                         "[contact]", "-", "[keep_running]", "-", "[close]"}));
     EXPECT_EQ(menu->pos(), window.mapToGlobal(QPoint(40, 39)));
     choose(menu, QStringLiteral("help"));
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
@@ -95,7 +101,7 @@ TEST_F(TitleBarMenuHostTest, SignOutOnlyWhenOfferedAndDarkWhenAsked) {
     QMenu* menu = open(false, true);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(item(menu, QStringLiteral("logout")), nullptr);
-    EXPECT_EQ(labels(menu).size(), 9);
+    EXPECT_EQ(labels(menu).size(), 11);
     const QImage look = menu->grab().toImage();
     const QColor middle = look.pixelColor(look.width() / 2, look.height() - 4);
     EXPECT_EQ(middle.rgb(), VarnoTheme::chromeColors(true).menuBackground.rgb());
@@ -116,9 +122,8 @@ TEST_F(TitleBarMenuHostTest, DismissingAnswersNothing) {
     const QPointer<QMenu> firstMenu(first);
     answer.reset();
     [](std::optional<QVariant>* out) -> QCoro::Task<> {
-        *out = co_await MethodChannels::instance().invokeMethod(
-            QString::fromLatin1(TitleBarMenuHost::channel), QStringLiteral("show"),
-            QVariant::fromValue(request(true, false)));
+        *out = co_await MethodChannels::instance().invokeMethod(channel, QStringLiteral("show"),
+                                                                request(true, false));
     }(&firstAnswer);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->isValid());
@@ -142,9 +147,40 @@ TEST_F(TitleBarMenuHostTest, ProductEntryShowsTheAboutBox) {
     about->close();
 }
 
+// Entries are drawn with the state the request gives them; what cannot be chosen is not
+// answered.
+TEST_F(TitleBarMenuHostTest, DrawsEachEntrysState) {
+    const QList<MenuEntry> items{
+        {.id = QStringLiteral("varno"), .heading = true},
+        {.separator = true},
+        {.id = QStringLiteral("keep"), .checkable = true, .checked = true},
+        {.id = QStringLiteral("start"), .checkable = true},
+        {.id = QStringLiteral("help"), .enabled = false},
+        {.id = QStringLiteral("close")},
+    };
+    QMenu* menu = open(false, false, items);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(labels(menu), (QStringList{"[varno]", "-", "[keep]", "[start]", "[help]", "[close]"}));
+    EXPECT_TRUE(item(menu, QStringLiteral("varno"))->font().bold());
+    EXPECT_FALSE(item(menu, QStringLiteral("close"))->font().bold());
+    QAction* keep = item(menu, QStringLiteral("keep"));
+    QAction* start = item(menu, QStringLiteral("start"));
+    EXPECT_TRUE(keep->isCheckable() && keep->isChecked());
+    EXPECT_TRUE(start->isCheckable() && !start->isChecked());
+    EXPECT_FALSE(item(menu, QStringLiteral("close"))->isCheckable());
+    EXPECT_FALSE(item(menu, QStringLiteral("help"))->isEnabled());
+
+    choose(menu, QStringLiteral("help")); // disabled: the menu stays open
+    spin();
+    EXPECT_FALSE(answer.has_value());
+    choose(menu, QStringLiteral("start"));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, QVariant(QStringLiteral("start")));
+}
+
 TEST_F(TitleBarMenuHostTest, OtherMethodsHaveNoAnswer) {
-    const QVariant none = await(MethodChannels::instance().invokeMethod(
-        QString::fromLatin1(TitleBarMenuHost::channel), QStringLiteral("hide"), QVariant()));
+    const QVariant none =
+        await(MethodChannels::instance().invokeMethod(channel, QStringLiteral("hide"), QVariant()));
     EXPECT_FALSE(none.isValid());
     EXPECT_EQ(host.openMenu(), nullptr);
 }

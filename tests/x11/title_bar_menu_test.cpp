@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
@@ -71,14 +72,22 @@ protected:
         Platform::instance().windowManager = nullptr;
     }
 
-    // Opens the menu with the button and chooses the entry `downs` presses below the top.
-    void choose(int downs) {
+    // Opens the menu with the button and walks down to the entry `id` from the keyboard;
+    // the first Down reaches the top entry, and separators are passed over.
+    void choose(const char* id) {
         QTest::mouseClick(button->button(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return host.openMenu() && host.openMenu()->isVisible(); }));
         spin(100ms); // the menu takes the keyboard once it is mapped
         QStringList presses;
-        for (int i = 0; i < downs; ++i)
+        bool found = false;
+        for (QAction* action : host.openMenu()->actions()) {
+            if (action->isSeparator())
+                continue;
             presses << QStringLiteral("Down");
+            if ((found = action->data().toString() == QLatin1String(id)))
+                break;
+        }
+        ASSERT_TRUE(found) << id;
         presses << QStringLiteral("Return");
         keys(presses);
         ASSERT_TRUE(waitUntil([&] { return !host.openMenu(); }));
@@ -89,7 +98,7 @@ TEST_F(TitleBarMenuTest, EveryEntryWorksFromTheKeyboard) {
     // The product entry: the about box, closed again from the keyboard.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        choose(1);
+        choose("varno");
         ASSERT_TRUE(waitUntil([&] { return host.aboutBox() && host.aboutBox()->isVisible(); }));
         spin(150ms);
         keys({QStringLiteral("Return")});
@@ -106,20 +115,20 @@ TEST_F(TitleBarMenuTest, EveryEntryWorksFromTheKeyboard) {
     EXPECT_TRUE(platform.urlLauncher.opened.isEmpty());
 
     // About, reload, sign out, help, contact, close: separators are passed over.
-    choose(2);
+    choose("about");
     ASSERT_TRUE(waitUntil([&] { return platform.urlLauncher.opened.size() == 1; }));
     EXPECT_EQ(platform.urlLauncher.opened.last().path(), QStringLiteral("/about"));
-    choose(3);
+    choose("reload");
     ASSERT_TRUE(waitUntil([&] { return reloads == 1; }));
-    choose(4);
+    choose("logout");
     ASSERT_TRUE(waitUntil([&] { return signOuts == 1; }));
-    choose(5);
+    choose("help");
     ASSERT_TRUE(waitUntil([&] { return platform.urlLauncher.opened.size() == 2; }));
     EXPECT_EQ(platform.urlLauncher.opened.last().path(), QStringLiteral("/guide"));
-    choose(6);
+    choose("contact");
     ASSERT_TRUE(waitUntil([&] { return platform.urlLauncher.opened.size() == 3; }));
     EXPECT_EQ(platform.urlLauncher.opened.last().path(), QStringLiteral("/contact"));
-    choose(7);
+    choose("close");
     ASSERT_TRUE(waitUntil([&] { return windows.actions().contains(QStringLiteral("close")); }));
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(signOuts, 1);

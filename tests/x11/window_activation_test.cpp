@@ -52,4 +52,34 @@ TEST(WindowActivation, TheLaterStartsLaunchBringsTheWindowForward) {
     EXPECT_EQ(QApplication::activeWindow(), &ours);
 }
 
+// Every launch id reaches the window, whatever its time: mutter under XWayland hands out
+// ids ending in "_TIME0" and activates the window that carries one, while it refuses an
+// activation request stamped with the client's last input. A start that brings only an
+// activation token hands that on. A window hidden since start comes up with it.
+TEST(WindowActivation, TheWindowCarriesEveryLaunchIdWhateverItsTime) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through tests/x11/on-desktop";
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    struct Case {
+        QString activationToken;
+        QString startupId;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ab0da052-5c1e-4b8a-9b55-52f5a3d0e6e1_TIME0"),
+         QStringLiteral("ab0da052-5c1e-4b8a-9b55-52f5a3d0e6e1_TIME0"),
+         QStringLiteral("ab0da052-5c1e-4b8a-9b55-52f5a3d0e6e1_TIME0")},
+        {QString(), QStringLiteral("launcher-7-host-varno-0"), QStringLiteral("launcher-7-host-varno-0")},
+        {QStringLiteral("wayland-launcher-token-1"), QString(), QStringLiteral("wayland-launcher-token-1")},
+        {QString(), QStringLiteral("launcher-8-host-varno-0_TIME5151"), QStringLiteral("launcher-8-host-varno-0_TIME5151")},
+    };
+    for (const Case& c : cases) {
+        QWidget window; // never shown before, as after a start at log-in
+        window.resize(300, 200);
+        window_activation::activate(&window, c.activationToken, c.startupId);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.expected.toStdString();
+        EXPECT_TRUE(property(window, "_NET_STARTUP_ID").contains(QStringLiteral("\"%1\"").arg(c.expected)))
+            << property(window, "_NET_STARTUP_ID").toStdString();
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/linux/drawn_caption_appearance.h"
 #include "platform/linux/freedesktop_notifier.h"
 #include "platform/linux/unsupported_installer_runner.h"
+#include "platform/linux/xdg_autostart.h"
 #include "platform/platform.h"
 #include "platform/qt/tray_message_notifier.h"
 #include "platform/ui/shared_adapters.h"
@@ -13,6 +14,7 @@ struct SystemAdapters::Parts {
     SharedAdapters shared;
     DrawnCaptionAppearance caption;
     UnsupportedInstallerRunner installer;
+    XdgAutostart autostart;
     FreedesktopNotifier notificationServer;
     std::unique_ptr<TrayMessageNotifier> trayMessages;
     std::unique_ptr<FallbackNotifier> notifier;
@@ -27,6 +29,7 @@ void SystemAdapters::install(Platform& platform) {
     m_parts->shared.install(platform);
     platform.caption = &m_parts->caption;
     platform.installerRunner = &m_parts->installer;
+    platform.autostart = &m_parts->autostart;
 }
 
 void SystemAdapters::installWindow(Platform& platform, WindowManager* windowManager, TrayIcon* tray) {

@@ -195,6 +195,14 @@ bool QtWindowManager::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_window) {
         switch (event->type()) {
+        case QEvent::Show:
+            // Shown first by someone else (a later start raising a window that started
+            // hidden): it opens maximised as the user left it all the same.
+            if (m_showMaximized) {
+                m_showMaximized = false;
+                m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+            }
+            break;
         case QEvent::WindowStateChange:
             onStateChange();
             break;

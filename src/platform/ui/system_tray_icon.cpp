@@ -1,7 +1,9 @@
 #include "platform/ui/system_tray_icon.h"
 
 #include "core/errors.h"
+#include "platform/ui/drawn_menu.h"
 
+#include <QAction>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -42,19 +44,17 @@ QCoro::Task<> SystemTrayIcon::setToolTip(QString text) {
     co_return;
 }
 
-QCoro::Task<> SystemTrayIcon::setContextMenu(QList<TrayMenuItem> items) {
+QCoro::Task<> SystemTrayIcon::setContextMenu(QList<MenuEntry> items) {
     QSystemTrayIcon& tray = requireTray();
     auto menu = std::make_unique<QMenu>();
-    for (const TrayMenuItem& item : items) {
-        if (item.separator) {
-            menu->addSeparator();
-            continue;
-        }
-        const QString key = item.key;
-        connect(menu->addAction(item.label), &QAction::triggered, this,
-                [this, key] { Q_EMIT menuItemClicked(key); });
-    }
+    addMenuEntries(*menu, items);
+    connect(menu.get(), &QMenu::triggered, this,
+            [this](QAction* action) { Q_EMIT menuItemClicked(action->data().toString()); });
     tray.setContextMenu(menu.get());
+    // The menu drawn before may be the one whose choice led here (a checkable entry's
+    // new state): it goes once its signal has returned.
+    if (m_menu)
+        m_menu.release()->deleteLater();
     m_menu = std::move(menu);
     co_return;
 }

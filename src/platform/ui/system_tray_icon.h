@@ -17,7 +17,7 @@ public:
 
     QCoro::Task<> setIcon(QString path) override;
     QCoro::Task<> setToolTip(QString text) override;
-    QCoro::Task<> setContextMenu(QList<TrayMenuItem> items) override;
+    QCoro::Task<> setContextMenu(QList<MenuEntry> items) override;
     QCoro::Task<> showMessage(QString title, QString body) override;
 
 private:

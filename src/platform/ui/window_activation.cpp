@@ -74,9 +74,44 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t ty
 } // namespace
 #endif
 
+#ifdef VARNO_HAVE_XCB
+namespace {
+
+// The window gets the launch's id, whatever its time: a window manager that knows the
+// launch by its id (mutter under XWayland, whose ids end in "_TIME0") activates the
+// window for it, where it refuses an activation request stamped with the client's last
+// input. Put on before the window is mapped, so that a hidden window comes with it.
+void putStartupId(xcb_connection_t* connection, QWidget* window, const QString& launchId) {
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const QByteArray text = launchId.toUtf8();
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_STARTUP_ID"),
+                        atom(connection, "UTF8_STRING"), 8, uint32_t(text.size()), text.constData());
+    xcb_flush(connection);
+}
+
+// Asked again with the launch's own time, which the window manager weighs against the
+// user's last input.
+void requestActivation(xcb_connection_t* connection, QWidget* window, quint32 time) {
+    const uint32_t data[5] = {1 /* an application */, time, 0, 0, 0};
+    sendToRoot(connection, xcb_window_t(window->winId()), atom(connection, "_NET_ACTIVE_WINDOW"),
+               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, nullptr, data);
+    xcb_flush(connection);
+}
+
+} // namespace
+#endif
+
 void activate(QWidget* window, const QString& activationToken, const QString& startupId) {
     if (!window)
         return;
+#ifdef VARNO_HAVE_XCB
+    xcb_connection_t* connection = x11Connection();
+    // Under XWayland a start from a Wayland launcher may bring only the activation
+    // token, which mutter also knows as the launch's startup id.
+    const QString launchId = startupId.isEmpty() ? activationToken : startupId;
+    if (connection && !launchId.isEmpty())
+        putStartupId(connection, window, launchId);
+#endif
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
@@ -86,20 +121,8 @@ void activate(QWidget* window, const QString& activationToken, const QString& st
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     window->activateWindow();
 #ifdef VARNO_HAVE_XCB
-    xcb_connection_t* connection = x11Connection();
-    const quint32 time = startupTime(startupId);
-    if (!connection || !window->windowHandle() || time == 0)
-        return;
-    // Asked again with the launch's own time, which the window manager weighs against
-    // the user's last input.
-    const xcb_window_t id = xcb_window_t(window->windowHandle()->winId());
-    const QByteArray text = startupId.toUtf8();
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_STARTUP_ID"),
-                        atom(connection, "UTF8_STRING"), 8, uint32_t(text.size()), text.constData());
-    const uint32_t data[5] = {1 /* an application */, time, 0, 0, 0};
-    sendToRoot(connection, id, atom(connection, "_NET_ACTIVE_WINDOW"),
-               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, nullptr, data);
-    xcb_flush(connection);
+    if (const quint32 time = startupTime(launchId); connection && time != 0)
+        requestActivation(connection, window, time);
 #else
     Q_UNUSED(startupId);
 #endif

@@ -11,6 +11,8 @@ class QWidget;
 // stealing).
 namespace window_activation {
 
+// On X11 the window gets the start's id (or, without one, its activation token) as
+// `_NET_STARTUP_ID`, whatever time the id carries.
 void activate(QWidget* window, const QString& activationToken, const QString& startupId);
 // Ends the launch feedback (a busy cursor, a spinner) of a start that shows no window.
 void finishStartup(const QString& startupId);

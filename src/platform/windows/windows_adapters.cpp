@@ -6,12 +6,14 @@
 #include "platform/qt/tray_message_notifier.h"
 #include "platform/ui/shared_adapters.h"
 #include "platform/windows/dwm_caption_appearance.h"
+#include "platform/windows/run_key_autostart.h"
 #include "platform/windows/windows_installer_runner.h"
 
 struct SystemAdapters::Parts {
     SharedAdapters shared;
     DwmCaptionAppearance caption;
     WindowsInstallerRunner installer;
+    RunKeyAutostart autostart;
     std::unique_ptr<TrayMessageNotifier> trayMessages;
 };
 
@@ -25,6 +27,7 @@ void SystemAdapters::install(Platform& platform) {
     // The window's chrome colours reach the caption and border DWM draws.
     platform.caption = &m_parts->caption;
     platform.installerRunner = &m_parts->installer;
+    platform.autostart = &m_parts->autostart;
 }
 
 void SystemAdapters::installWindow(Platform& platform, WindowManager* windowManager, TrayIcon* tray) {
