@@ -187,6 +187,7 @@ TEST_F(WebViewBoundaryTest, SignInPagesAreTheProvidersOwnOnly) {
         QStringLiteral("http://accounts.google.com/o/oauth2/v2/auth"),
         QStringLiteral("https://accounts.google.com:8443/o/oauth2/v2/auth"),
         QStringLiteral("http://login.microsoftonline.com/common"),
+        QStringLiteral("https://evil.googleusercontent.com/session-expired"),
     };
     for (const QString& address : addresses) {
         SCOPED_TRACE(address.toStdString());
