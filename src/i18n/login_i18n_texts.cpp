@@ -66,6 +66,9 @@ const QHash<QString, KeyMap>& table() {
                                    {u"download_done", u"«{name}» descargado"},
                                    {u"download_failed", u"No se pudo descargar «{name}»"},
                                    {u"download_show", u"Mostrar en la carpeta"},
+                                   {u"browser_oauth_expired",
+                                    u"El inicio de sesión tardó demasiado. "
+                                    u"Vuelve a abrir el navegador para iniciar sesión."},
                                })},
         {QStringLiteral("de"),
          toMap({
@@ -125,6 +128,8 @@ const QHash<QString, KeyMap>& table() {
              {u"download_done", u"„{name}“ heruntergeladen"},
              {u"download_failed", u"„{name}“ konnte nicht heruntergeladen werden"},
              {u"download_show", u"Im Ordner zeigen"},
+             {u"browser_oauth_expired",
+              u"Die Anmeldung hat zu lange gedauert. Öffne den Browser erneut, um dich anzumelden."},
          })},
         {QStringLiteral("it"), toMap({
                                    {u"tagline", u"La tua agenda intelligente"},
@@ -184,6 +189,9 @@ const QHash<QString, KeyMap>& table() {
                                    {u"download_done", u"«{name}» scaricato"},
                                    {u"download_failed", u"Impossibile scaricare «{name}»"},
                                    {u"download_show", u"Mostra nella cartella"},
+                                   {u"browser_oauth_expired",
+                                    u"L’accesso ha richiesto troppo tempo. "
+                                    u"Riapri il browser per accedere di nuovo."},
                                })},
         {QStringLiteral("pt"), toMap({
                                    {u"tagline", u"A tua agenda inteligente"},
@@ -243,6 +251,9 @@ const QHash<QString, KeyMap>& table() {
                                    {u"download_done", u"«{name}» transferido"},
                                    {u"download_failed", u"Não foi possível transferir «{name}»"},
                                    {u"download_show", u"Mostrar na pasta"},
+                                   {u"browser_oauth_expired",
+                                    u"O início de sessão demorou demasiado. "
+                                    u"Volta a abrir o navegador para iniciar sessão."},
                                })},
         {QStringLiteral("nl"), toMap({
                                    {u"tagline", u"Je slimme agenda"},
@@ -302,6 +313,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"download_done", u"‘{name}’ gedownload"},
                                    {u"download_failed", u"‘{name}’ kon niet worden gedownload"},
                                    {u"download_show", u"Tonen in map"},
+                                   {u"browser_oauth_expired",
+                                    u"Het inloggen duurde te lang. Open de browser opnieuw om in te loggen."},
                                })},
         {QStringLiteral("pl"), toMap({
                                    {u"tagline", u"Twój inteligentny planer"},
@@ -361,6 +374,9 @@ const QHash<QString, KeyMap>& table() {
                                    {u"download_done", u"Pobrano „{name}”"},
                                    {u"download_failed", u"Nie udało się pobrać „{name}”"},
                                    {u"download_show", u"Pokaż w folderze"},
+                                   {u"browser_oauth_expired",
+                                    u"Logowanie trwało zbyt długo. "
+                                    u"Otwórz ponownie przeglądarkę, aby się zalogować."},
                                })},
         {QStringLiteral("da"),
          toMap({
@@ -419,6 +435,7 @@ const QHash<QString, KeyMap>& table() {
              {u"download_done", u"“{name}” er hentet"},
              {u"download_failed", u"“{name}” kunne ikke hentes"},
              {u"download_show", u"Vis i mappe"},
+             {u"browser_oauth_expired", u"Login tog for lang tid. Åbn browseren igen for at logge ind."},
          })},
     };
     return languages;

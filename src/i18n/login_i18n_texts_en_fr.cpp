@@ -100,6 +100,7 @@ const KeyMap& english() {
         {u"download_done", u"“{name}” downloaded"},
         {u"download_failed", u"“{name}” could not be downloaded"},
         {u"download_show", u"Show in folder"},
+        {u"browser_oauth_expired", u"The sign-in took too long. Reopen the browser to sign in again."},
     });
     return map;
 }
@@ -198,6 +199,8 @@ const KeyMap& french() {
         {u"download_done", u"« {name} » téléchargé"},
         {u"download_failed", u"Impossible de télécharger « {name} »"},
         {u"download_show", u"Afficher dans le dossier"},
+        {u"browser_oauth_expired",
+         u"La connexion a pris trop de temps. Rouvre le navigateur pour te connecter à nouveau."},
     });
     return map;
 }
