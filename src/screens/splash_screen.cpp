@@ -5,6 +5,7 @@
 #include "platform/ui/varno_webview.h"
 #include "services/auth_service.h"
 #include "services/offline_cache.h"
+#include "webapp/web_profile.h"
 #include "widgets/first_frame.h"
 #include "widgets/varno_brand_loader.h"
 
@@ -32,7 +33,7 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
         startuptrace::mark("restore answered");
         // The home screen comes next: the web engine starts during the pause.
         if (root.session().isAuthenticated())
-            warmUpVarnoWebView();
+            warmUpVarnoWebView(WebProfile::current());
         co_await async::sleep(pause);
         startuptrace::mark("splash pause over");
         if (!alive(self) || self->_navigated)
@@ -53,5 +54,5 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
     // The login screen is not held up: the engine starts once it is painted, for the
     // sign-in to come (a no-op when the pause started it).
     if (root.currentRoute() == QStringLiteral("/login"))
-        afterFirstFrame(root.currentScreen(), [] { warmUpVarnoWebView(); });
+        afterFirstFrame(root.currentScreen(), [] { warmUpVarnoWebView(WebProfile::current()); });
 }

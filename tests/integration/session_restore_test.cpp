@@ -6,6 +6,7 @@
 #include "screens/login_screen.h"
 #include "screens/offline_tasks_screen.h"
 #include "screens/splash_screen.h"
+#include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/offline_cache.h"
 #include "support/await.h"
@@ -372,6 +373,7 @@ TEST_F(OfflineStartTest, TheTokenStaysUnlessRejectedAndTheOfflineCopyIsShown) {
             SCOPED_TRACE(std::string(c.name) + (copy ? ", offline copy" : ", no offline copy"));
             platform.credentials.values = {{"jwt_token", "tok"}, {"last_email", "ada@example.com"}};
             await(OfflineCache::clearAll());
+            await(ApiService::getToken()); // the copy is the one the saved session synced
             if (copy)
                 await(OfflineCache::cacheTasks(
                     Json::array({{{"id", 1}, {"title", "Pack"}, {"status", "todo"}}})));
