@@ -132,6 +132,14 @@ QString SingleInstance::runtimeFolder() {
     const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("varno-%1").arg(::geteuid()));
     if (privateFolder(own))
         return own;
+    // Someone else made both names of the temporary folder first: the user's own cache
+    // folder, which no other user can plant anything in.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && QDir().mkpath(QDir(cache).filePath(QStringLiteral("Varno")))) {
+        const QString inHome = QDir(cache).filePath(QStringLiteral("Varno/run"));
+        if (privateFolder(inHome))
+            return inHome;
+    }
     qCWarning(lcApp) << "no private runtime folder";
     return {};
 #endif

@@ -31,9 +31,11 @@ public:
     // no private folder for them.
     static QString socketName();
     static QString lockPath();
-    // The user's private runtime folder: the desktop's own (XDG_RUNTIME_DIR), else a
-    // folder of the temporary folder named after the user id, created 0700 and used only
-    // while it is a real folder of this user's with that mode. Empty when there is none.
+    // The user's private runtime folder: the desktop's own (XDG_RUNTIME_DIR, or Qt's
+    // "runtime-<user>" of the temporary folder when it is the user's alone), else a folder
+    // "varno-<uid>" of the temporary folder, else "Varno/run" of the user's cache folder;
+    // the last two created 0700 and used only while they are real folders of this user's
+    // with that mode. Empty when there is none.
     static QString runtimeFolder();
 
     // Whether the other end of a connected local socket runs as this user.

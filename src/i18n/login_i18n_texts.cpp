@@ -76,6 +76,9 @@ const QHash<QString, KeyMap>& table() {
                                    {u"background_notice_launcher",
                                     u"Tus recordatorios siguen llegando. Vuelve a abrir Varno para "
                                     u"recuperar su ventana; para salir, pulsa Ctrl+Q en la ventana."},
+                                   {u"browser_oauth_expired",
+                                    u"El inicio de sesión tardó demasiado. "
+                                    u"Vuelve a abrir el navegador para iniciar sesión."},
                                })},
         {QStringLiteral("de"),
          toMap({
@@ -144,6 +147,8 @@ const QHash<QString, KeyMap>& table() {
              {u"background_notice_launcher",
               u"Deine Erinnerungen kommen weiterhin. Starte Varno erneut, um das Fenster zurückzuholen; "
               u"zum Beenden drücke im Fenster Strg+Q."},
+             {u"browser_oauth_expired",
+              u"Die Anmeldung hat zu lange gedauert. Öffne den Browser erneut, um dich anzumelden."},
          })},
         {QStringLiteral("it"), toMap({
                                    {u"tagline", u"La tua agenda intelligente"},
@@ -213,6 +218,9 @@ const QHash<QString, KeyMap>& table() {
                                    {u"background_notice_launcher",
                                     u"I tuoi promemoria continuano ad arrivare. Avvia di nuovo Varno per "
                                     u"riaprire la finestra; per uscire premi Ctrl+Q nella finestra."},
+                                   {u"browser_oauth_expired",
+                                    u"L’accesso ha richiesto troppo tempo. "
+                                    u"Riapri il browser per accedere di nuovo."},
                                })},
         {QStringLiteral("pt"), toMap({
                                    {u"tagline", u"A tua agenda inteligente"},
@@ -282,6 +290,9 @@ const QHash<QString, KeyMap>& table() {
                                    {u"background_notice_launcher",
                                     u"Os teus lembretes continuam a chegar. Abre o Varno de novo para "
                                     u"recuperar a janela; para sair, prime Ctrl+Q na janela."},
+                                   {u"browser_oauth_expired",
+                                    u"O início de sessão demorou demasiado. "
+                                    u"Volta a abrir o navegador para iniciar sessão."},
                                })},
         {QStringLiteral("nl"), toMap({
                                    {u"tagline", u"Je slimme agenda"},
@@ -351,6 +362,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"background_notice_launcher",
                                     u"Je herinneringen blijven komen. Start Varno opnieuw om het venster "
                                     u"terug te halen; druk in het venster op Ctrl+Q om te stoppen."},
+                                   {u"browser_oauth_expired",
+                                    u"Het inloggen duurde te lang. Open de browser opnieuw om in te loggen."},
                                })},
         {QStringLiteral("pl"), toMap({
                                    {u"tagline", u"Twój inteligentny planer"},
@@ -420,6 +433,9 @@ const QHash<QString, KeyMap>& table() {
                                    {u"background_notice_launcher",
                                     u"Przypomnienia nadal będą przychodzić. Uruchom Varno ponownie, aby "
                                     u"przywrócić okno; aby zakończyć, naciśnij Ctrl+Q w oknie."},
+                                   {u"browser_oauth_expired",
+                                    u"Logowanie trwało zbyt długo. "
+                                    u"Otwórz ponownie przeglądarkę, aby się zalogować."},
                                })},
         {QStringLiteral("da"),
          toMap({
@@ -487,6 +503,7 @@ const QHash<QString, KeyMap>& table() {
              {u"background_notice_launcher",
               u"Dine påmindelser bliver ved med at komme. Start Varno igen for at få vinduet tilbage; "
               u"tryk på Ctrl+Q i vinduet for at afslutte."},
+             {u"browser_oauth_expired", u"Login tog for lang tid. Åbn browseren igen for at logge ind."},
          })},
     };
     return languages;

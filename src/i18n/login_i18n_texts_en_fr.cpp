@@ -109,6 +109,7 @@ const KeyMap& english() {
         {u"background_notice_launcher",
          u"Your reminders keep coming. Start Varno again to bring its window back; to quit, press Ctrl+Q "
          u"in the window."},
+        {u"browser_oauth_expired", u"The sign-in took too long. Reopen the browser to sign in again."},
     });
     return map;
 }
@@ -216,6 +217,8 @@ const KeyMap& french() {
         {u"background_notice_launcher",
          u"Tes rappels continuent d’arriver. Relance Varno pour retrouver sa fenêtre ; pour quitter, "
          u"appuie sur Ctrl+Q dans la fenêtre."},
+        {u"browser_oauth_expired",
+         u"La connexion a pris trop de temps. Rouvre le navigateur pour te connecter à nouveau."},
     });
     return map;
 }

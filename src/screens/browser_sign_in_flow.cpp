@@ -56,6 +56,8 @@ BrowserSignInFlow::BrowserSignInFlow(Screen screen, QWidget* panelParent)
 }
 
 BrowserSignInFlow::~BrowserSignInFlow() {
+    // An attempt lives no longer than the screen that started it.
+    BrowserSignInAttempt::end(m_signInAttempt);
     _deepLinkPollTimer->stop();
     DesktopOAuthLoopback::stop();
     DesktopDeepLink::clearOnLink(this);
@@ -71,7 +73,8 @@ void BrowserSignInFlow::_start() {
 
 void BrowserSignInFlow::update() {
     if (m_panel) {
-        m_panel->setTexts(m_screen.language ? m_screen.language() : QStringLiteral("en"), m_copied);
+        m_panel->setTexts(m_screen.language ? m_screen.language() : QStringLiteral("en"), m_copied,
+                          m_expired);
         m_panel->setVisible(_awaitingBrowser);
         if (_awaitingBrowser)
             m_panel->raise();
@@ -124,12 +127,13 @@ QCoro::Task<> BrowserSignInFlow::_startDesktopBrowserOAuth(QString provider) {
         co_return;
     QPointer<BrowserSignInFlow> self(this);
     const quint64 attempt = ++m_attempt;
-    BrowserSignInAttempt::begin();
+    m_signInAttempt = BrowserSignInAttempt::begin();
     _pendingProvider = provider;
     _awaitingBrowser = true;
     _googleLoading = false;
     _microsoftLoading = false;
     m_copied = false;
+    m_expired = false;
     setError(std::nullopt);
     update();
 
@@ -171,11 +175,25 @@ void BrowserSignInFlow::_cancelDesktopBrowserOAuth() {
     _deepLinkPollTimer->stop();
     DesktopOAuthLoopback::stop();
     _awaitingBrowser = false;
+    m_expired = false;
     update();
 }
 
+void BrowserSignInFlow::showExpired() {
+    ++m_attempt;
+    BrowserSignInAttempt::end();
+    _deepLinkPollTimer->stop();
+    DesktopOAuthLoopback::stop();
+    setError(std::nullopt);
+    _awaitingBrowser = true;
+    m_expired = true;
+    update();
+    if (m_panel)
+        m_panel->offerReopen();
+}
+
 void BrowserSignInFlow::_copyStartUrl() {
-    if (!_awaitingBrowser || m_startUrl.isEmpty())
+    if (!_awaitingBrowser || m_expired || m_startUrl.isEmpty())
         return;
     // The address carries no secret: the code comes only after the provider's consent.
     QGuiApplication::clipboard()->setText(m_startUrl.toString(QUrl::FullyEncoded));
@@ -195,7 +213,15 @@ QCoro::Task<> BrowserSignInFlow::_completeFromShellCode(QString code) {
     // The same code may come by both paths; the second finds the first still running.
     if (!shown() || m_screen.loading())
         co_return;
-    if (!BrowserSignInAttempt::live()) {
+    switch (BrowserSignInAttempt::state()) {
+    case BrowserSignInAttempt::State::Live:
+        break;
+    case BrowserSignInAttempt::State::Expired:
+        // The user finished in the browser, too late: said, not dropped in silence.
+        qCInfo(lcAuth) << "browser sign-in code ignored: the sign-in took too long";
+        showExpired();
+        co_return;
+    case BrowserSignInAttempt::State::None:
         qCInfo(lcAuth) << "browser sign-in code ignored: no sign-in was started here";
         co_return;
     }

@@ -46,10 +46,12 @@ public:
     // the screen is the current route, the flow takes deep links and polls once.
     BrowserSignInFlow(Screen screen, QWidget* panelParent);
     // Disposal: the poll timer stops, the listener closes, the link slot is emptied
-    // when it still holds this flow's handler.
+    // when it still holds this flow's handler, and this flow's attempt ends.
     ~BrowserSignInFlow() override;
 
     bool awaitingBrowser() const { return _awaitingBrowser; }
+    // A code came after the attempt's lifetime: the panel says so and offers to reopen.
+    bool expired() const { return m_expired; }
     bool googleLoading() const { return _googleLoading; }
     bool microsoftLoading() const { return _microsoftLoading; }
     QString pendingProvider() const { return _pendingProvider; }
@@ -81,6 +83,8 @@ private:
     // Still the attempt the user started last, and not cancelled.
     bool current(quint64 attempt) const { return attempt == m_attempt && _awaitingBrowser; }
     void setError(std::optional<QString> message);
+    // The code came too late: everything of the attempt stops and the panel says why.
+    void showExpired();
     void update();
 
     Screen m_screen;
@@ -91,7 +95,9 @@ private:
     bool _microsoftLoading = false;
     bool _oauthCompleting = false;
     bool m_copied = false;
+    bool m_expired = false;
     quint64 m_attempt = 0; // bumped by every start and cancel
+    quint64 m_signInAttempt = 0; // the BrowserSignInAttempt this flow began last
     QString _pendingProvider = QStringLiteral("google");
     QUrl m_startUrl;
 };

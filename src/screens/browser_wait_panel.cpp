@@ -82,13 +82,25 @@ BrowserWaitPanel::BrowserWaitPanel(QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, &BrowserWaitPanel::cancelClicked);
 }
 
-void BrowserWaitPanel::setTexts(const QString& lang, bool copied) {
-    m_title->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_title")));
+void BrowserWaitPanel::setTexts(const QString& lang, bool copied, bool expired) {
+    const QString title = LoginI18n::t(lang, expired ? QStringLiteral("browser_oauth_expired")
+                                                     : QStringLiteral("browser_oauth_title"));
+    const bool changed = title != m_title->text();
+    m_title->setText(title);
     m_body->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_body")));
+    // Too late, the old link and the advice for the browser are of no use.
+    m_body->setVisible(!expired);
+    m_copy->setVisible(!expired);
     m_reopen->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_reopen")));
     m_copy->setText(LoginI18n::t(lang, copied ? QStringLiteral("browser_oauth_copied")
                                               : QStringLiteral("browser_oauth_copy")));
     m_cancel->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_cancel")));
+    if (changed && isVisible())
+        announceLiveRegion(this);
+}
+
+void BrowserWaitPanel::offerReopen() {
+    m_reopen->setFocus(Qt::OtherFocusReason);
 }
 
 void BrowserWaitPanel::showEvent(QShowEvent* event) {

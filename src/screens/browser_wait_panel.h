@@ -16,8 +16,11 @@ public:
 
     static constexpr int maxWidth = 420;
 
-    // Texts in `lang`; `copied` says the address went to the clipboard.
-    void setTexts(const QString& lang, bool copied);
+    // Texts in `lang`; `copied` says the address went to the clipboard, `expired` that
+    // the sign-in took too long and only reopening is left.
+    void setTexts(const QString& lang, bool copied, bool expired = false);
+    // The keyboard goes to the reopen button.
+    void offerReopen();
 
     QPushButton* reopenButton() const { return m_reopen; }
     QPushButton* copyButton() const { return m_copy; }

@@ -13,6 +13,8 @@
 #include "services/app_commands.h"
 #include "services/auth_service.h"
 #include "services/desktop_locale_service.h"
+#include "services/offline_cache.h"
+#include "webapp/web_session.h"
 #include "widgets/varno_brand_loader.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
@@ -151,7 +153,7 @@ LoginScreen::LoginScreen(Navigator& app, QWidget* parent)
     // A saved session that waited for the service: restored goes on as after a start,
     // rejected leaves the form.
     connect(&app.session(), &AuthService::restored, this, [this] {
-        if (mounted() && !_signingIn)
+        if (mounted() && !_signingIn && !this->app().session().signingOut())
             this->app().replaceRoute(QStringLiteral("/home"));
     });
     connect(&app.session(), &AuthService::restoreEnded, this, [this] {
@@ -469,6 +471,14 @@ QCoro::Task<> LoginScreen::_continueSavedSession() {
     rebuild();
     try {
         AuthService& session = root.session();
+        if (session.signingOut()) {
+            // The card is on its way out: nothing resumes the session that ends.
+            if (alive(self)) {
+                _loading = false;
+                rebuild();
+            }
+            co_return;
+        }
         if (!session.isAuthenticated() && session.restorePending()) {
             // Offline at start: one press tries the service again; what it answers
             // comes back as restored or restoreEnded.
@@ -483,7 +493,7 @@ QCoro::Task<> LoginScreen::_continueSavedSession() {
         if (!alive(self))
             co_return;
         if (!token || token->isEmpty()) {
-            co_await root.session().logout();
+            co_await signOut();
             if (!alive(self))
                 co_return;
             _savedSessionDismissed = true;
@@ -500,11 +510,21 @@ QCoro::Task<> LoginScreen::_continueSavedSession() {
     }
 }
 
+QCoro::Task<> LoginScreen::signOut() {
+    AuthService& session = app().session();
+    auto signingOut = session.logout();
+    // The card goes at once: from here on it could only resume a session that ends.
+    rebuild();
+    co_await std::move(signingOut);
+    // Whatever the screen does meanwhile, the next account finds nothing of this one.
+    co_await ignoreFailure(OfflineCache::clearAll(), lcAuth, "emptying the offline copy");
+    co_await clearVarnoWebViewSession(nullptr);
+}
+
 QCoro::Task<> LoginScreen::_selectAnotherAccount() {
     QPointer<LoginScreen> self(this);
-    AuthService& session = app().session();
     try {
-        co_await session.logout();
+        co_await signOut();
     } catch (...) {
         logIgnored(lcAuth, "signing out to pick another account");
         co_return;

@@ -70,6 +70,9 @@ private:
     void rebuild();
     // After a sign-in: on to "/home", or the card first when the token lives in memory only.
     void signedIn();
+    // Signs out as the page's sign-out does: the session, the offline copy and the web
+    // profile go. Failures of the sign-out itself reach the caller.
+    QCoro::Task<> signOut();
     void layoutColumn();
     LoginFormState formState() const;
     QString t(const char* key, const QString& name = QString()) const;

@@ -6,6 +6,7 @@
 #include "services/auth_service.h"
 #include "services/hidden_start.h"
 #include "services/offline_cache.h"
+#include "webapp/web_profile.h"
 #include "widgets/first_frame.h"
 #include "widgets/varno_brand_loader.h"
 
@@ -34,7 +35,7 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
         // The home screen comes next: the web engine starts during the pause (once the
         // window shows, after a start at log-in).
         if (root.session().isAuthenticated() && !HiddenStart::instance().active())
-            warmUpVarnoWebView();
+            warmUpVarnoWebView(WebProfile::current());
         co_await async::sleep(pause);
         startuptrace::mark("splash pause over");
         if (!alive(self) || self->_navigated)
@@ -55,5 +56,5 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
     // The login screen is not held up: the engine starts once it is painted, for the
     // sign-in to come (a no-op when the pause started it).
     if (root.currentRoute() == QStringLiteral("/login"))
-        afterFirstFrame(root.currentScreen(), [] { warmUpVarnoWebView(); });
+        afterFirstFrame(root.currentScreen(), [] { warmUpVarnoWebView(WebProfile::current()); });
 }

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "services/records.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -51,10 +52,27 @@ std::optional<QString>& memoryToken() {
     static std::optional<QString> token;
     return token;
 }
+
+QString& tokenFingerprint() {
+    static QString value;
+    return value;
+}
+
+void noteToken(const std::optional<QString>& token) {
+    tokenFingerprint() =
+        token && !token->isEmpty()
+            ? QString::fromLatin1(
+                  QCryptographicHash::hash(token->toUtf8(), QCryptographicHash::Sha256).toHex())
+            : QString();
+}
 } // namespace
 
 bool ApiService::tokenKeptInMemory() {
     return memoryToken().has_value();
+}
+
+QString ApiService::sessionFingerprint() {
+    return tokenFingerprint();
 }
 
 QCoro::Task<std::optional<QString>> ApiService::getToken() {
@@ -62,6 +80,7 @@ QCoro::Task<std::optional<QString>> ApiService::getToken() {
     std::optional<QString> token = memoryToken();
     if (!token)
         token = co_await Platform::credentialStore().read(tokenKey);
+    noteToken(token);
     co_return token;
 }
 
@@ -81,11 +100,13 @@ QCoro::Task<> ApiService::setToken(QString token) {
         memoryToken().reset();
     else
         memoryToken() = token;
+    noteToken(token);
 }
 
 QCoro::Task<> ApiService::clearToken() {
     const bool inMemory = memoryToken().has_value();
     memoryToken().reset();
+    noteToken(std::nullopt);
     try {
         co_await Platform::credentialStore().remove(tokenKey);
     } catch (const VarnoError& e) {

@@ -24,6 +24,10 @@ public:
     static QCoro::Task<> clearToken();
     // The current token lives in memory only: the next start signs in again.
     static bool tokenKeptInMemory();
+    // A one-way fingerprint (SHA-256, hex) of the token last read, stored or deleted
+    // through these calls: "" when there is none. Names the session the offline copy
+    // belongs to without keeping the token twice.
+    static QString sessionFingerprint();
 
     static Headers _baseHeaders();
     static QCoro::Task<Headers> _authHeaders();

@@ -10,6 +10,7 @@
 #include "platform/credential_store.h"
 #include "platform/platform.h"
 #include "services/api_service.h"
+#include "services/browser_sign_in_attempt.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -119,20 +120,28 @@ QCoro::Task<> AuthService::init() {
 
 QCoro::Task<> AuthService::restore() {
     QPointer<AuthService> self(this);
+    const quint64 session = m_session;
     notify();
     leavePendingRestore();
-    const auto token = co_await ApiService::getToken();
+    // A sign-out that has begun is not undone by a restore running beside it.
+    std::optional<QString> token;
+    if (!signingOut())
+        token = co_await ApiService::getToken();
     if (!self)
         co_return;
-    if (token) {
+    if (token && !signedOutSince(session)) {
         auto fetching = fetchRestoreProfile(token); // named: GCC 12 and temporaries in co_await
         const ProfileAnswer answer = co_await std::move(fetching);
         if (!self)
             co_return;
+        if (signedOutSince(session)) {
+            notify();
+            co_return;
+        }
         switch (answer.outcome) {
         case ProfileOutcome::Profile:
             takeProfile(answer.profile);
-            m_isAuthenticated = true;
+            becomeSignedIn();
             break;
         case ProfileOutcome::Rejected:
             co_await ApiService::clearToken();
@@ -148,6 +157,8 @@ QCoro::Task<> AuthService::restore() {
             }
             if (!self)
                 co_return;
+            if (signedOutSince(session))
+                break;
             m_savedEmail = email.value_or(QString());
             enterPendingRestore();
             break;
@@ -189,6 +200,12 @@ void AuthService::enterPendingRestore() {
     scheduleRetry();
 }
 
+void AuthService::becomeSignedIn() {
+    m_isAuthenticated = true;
+    leavePendingRestore();
+    BrowserSignInAttempt::end();
+}
+
 void AuthService::leavePendingRestore() {
     ++m_pendingRestores;
     m_restorePending = false;
@@ -211,7 +228,8 @@ void AuthService::onConnectivityChanged(const QStringList& kinds) {
 }
 
 QCoro::Task<> AuthService::retryRestore() {
-    if (!m_restorePending || m_retrying)
+    // A retry asked for while one is on its way is that one's: its answer schedules the next.
+    if (!m_restorePending || m_retrying || signingOut())
         co_return;
     QPointer<AuthService> self(this);
     const quint64 session = m_session;
@@ -223,9 +241,13 @@ QCoro::Task<> AuthService::retryRestore() {
         co_return;
     m_retrying = false;
     // Signed out, signed in some other way or restored afresh meanwhile: this answer is
-    // about a session that is no longer the one waiting.
-    if (session != m_session || pending != m_pendingRestores || !m_restorePending)
+    // about a session that is no longer the one waiting. A restore now pending in its
+    // place gets its own retry, whose timer may have fired while this one was out.
+    if (signedOutSince(session) || pending != m_pendingRestores || !m_restorePending) {
+        if (m_restorePending && !signingOut() && !m_retryTimer->isActive())
+            scheduleRetry();
         co_return;
+    }
     if (answer.outcome == ProfileOutcome::Unavailable) {
         scheduleRetry();
         co_return;
@@ -234,7 +256,7 @@ QCoro::Task<> AuthService::retryRestore() {
     if (answer.outcome == ProfileOutcome::Profile) {
         try {
             takeProfile(answer.profile);
-            m_isAuthenticated = true;
+            becomeSignedIn();
         } catch (const std::exception& e) {
             // As at start: a malformed profile ends the restore and the token stays.
             qCDebug(lcAuth) << "restored profile is malformed:" << e.what();
@@ -289,8 +311,7 @@ QCoro::Task<Json> AuthService::login(QString email, QString password, std::optio
                 m_user.reset();
             } else {
                 m_user = userOf(map);
-                m_isAuthenticated = true;
-                leavePendingRestore();
+                becomeSignedIn();
                 const quint64 session = m_session;
                 // A token kept in memory goes with this run, and so does everything else.
                 if (!ApiService::tokenKeptInMemory())
@@ -330,8 +351,7 @@ QCoro::Task<Json> AuthService::registerAccount(QString email, QString username, 
         const auto user = map.find("user");
         if (token && !token->isEmpty() && user != map.end() && user->is_object()) {
             m_user = *user;
-            m_isAuthenticated = true;
-            leavePendingRestore();
+            becomeSignedIn();
             notify();
             refreshInBackground();
             co_return Json{{"success", true}};
@@ -347,17 +367,27 @@ QCoro::Task<Json> AuthService::registerAccount(QString email, QString username, 
 }
 
 QCoro::Task<bool> AuthService::applyOAuthSession(std::optional<Json> user, QString token, bool isNewAccount) {
-    if (token.isEmpty())
+    // A code exchanged while a sign-out runs signs nobody in.
+    if (token.isEmpty() || signingOut())
         co_return false;
+    QPointer<AuthService> self(this);
+    const quint64 session = m_session;
     co_await ApiService::setToken(token);
+    if (!self)
+        co_return false;
+    if (signedOutSince(session)) {
+        co_await forgetToken(token);
+        co_return false;
+    }
     const bool hasId = user && user->is_object() && user->contains("id") && !(*user)["id"].is_null();
     if (!hasId) {
         co_await init();
+        if (!self)
+            co_return false;
         co_return m_isAuthenticated;
     }
     m_user = std::move(user);
-    m_isAuthenticated = true;
-    leavePendingRestore();
+    becomeSignedIn();
     if (isNewAccount)
         m_pendingFirstRunOnboarding = true;
     notify();
@@ -409,18 +439,46 @@ void AuthService::refreshInBackground() {
     }(QPointer<AuthService>(this));
 }
 
-QCoro::Task<> AuthService::logout() {
-    // Work still running for the session that ends here writes nothing once it resumes.
-    ++m_session;
-    const bool inMemory = ApiService::tokenKeptInMemory();
-    co_await ApiService::logout();
+QCoro::Task<> AuthService::forgetToken(QString token) {
+    // The sign-out may have deleted the token before it was written: it goes now, unless
+    // it is no longer this one.
     try {
+        const std::optional<QString> stored = co_await ApiService::getToken();
+        if (stored && *stored == token)
+            co_await ApiService::clearToken();
+    } catch (...) {
+        logIgnored(lcAuth, "deleting a token that came during a sign-out");
+    }
+}
+
+QCoro::Task<> AuthService::logout() {
+    QPointer<AuthService> self(this);
+    // Work still running for the session that ends here writes nothing once it resumes,
+    // and from here on no restore, retry or browser sign-in signs anyone in: the waiting
+    // restore ends first, before the service is asked.
+    ++m_session;
+    ++m_signingOut;
+    leavePendingRestore();
+    BrowserSignInAttempt::end();
+    const bool inMemory = ApiService::tokenKeptInMemory();
+    try {
+        co_await ApiService::logout();
         co_await Platform::credentialStore().remove(lastEmailKey);
     } catch (const VarnoError& e) {
         // A session kept in memory wrote nothing to the store there is to delete.
-        if (!inMemory || e.kind() != VarnoError::Kind::Store)
+        if (!inMemory || e.kind() != VarnoError::Kind::Store) {
+            if (self)
+                --m_signingOut;
             throw;
+        }
+    } catch (...) {
+        if (self)
+            --m_signingOut;
+        throw;
     }
+    if (!self)
+        co_return;
+    --m_signingOut;
     leavePendingRestore();
     m_isAuthenticated = false;
     m_user.reset();

@@ -42,8 +42,10 @@ public:
 
     // A stored token waits for the service: the user works from the offline copy.
     bool restorePending() const { return m_restorePending; }
-    // Signed in, or a saved session waiting for the service.
-    bool hasSession() const { return m_isAuthenticated || m_restorePending; }
+    // Signed in, or a saved session waiting for the service; neither once a sign-out began.
+    bool hasSession() const { return (m_isAuthenticated || m_restorePending) && !signingOut(); }
+    // A sign-out has begun and not finished: nothing signs anyone in meanwhile.
+    bool signingOut() const { return m_signingOut > 0; }
     // The address of the last password sign-in, to name a pending session by.
     const QString& savedEmail() const { return m_savedEmail; }
     // Tries the pending restore now; does nothing when none is pending or one is running.
@@ -80,10 +82,16 @@ private:
     // `token` when the caller has just read it, so that the store is not asked twice.
     static QCoro::Task<ProfileAnswer> fetchRestoreProfile(std::optional<QString> token = std::nullopt);
     void enterPendingRestore();
+    // Signed in from here on: no saved session is waiting and no browser sign-in either.
+    void becomeSignedIn();
+    // True when a sign-out began after the work that saw `session` started.
+    bool signedOutSince(quint64 session) const { return session != m_session || signingOut(); }
     void leavePendingRestore();
     void scheduleRetry();
     void onConnectivityChanged(const QStringList& kinds);
     QCoro::Task<> _hydrateAfterOAuth();
+    // Deletes the stored token when it is still `token`; failures are dropped.
+    static QCoro::Task<> forgetToken(QString token);
     // Takes "user" from a profile answer; throws VarnoError(Format) when "subscription"
     // or "credits" is present with the wrong type.
     void takeProfile(const Json& profile);
@@ -95,6 +103,7 @@ private:
 
     // Counts sign-outs; background work checks it after each wait.
     quint64 m_session = 0;
+    int m_signingOut = 0; // sign-outs running
     bool m_isAuthenticated = false;
     bool m_pendingFirstRunOnboarding = false;
     std::optional<Json> m_user;

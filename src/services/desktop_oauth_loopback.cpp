@@ -1,6 +1,7 @@
 #include "services/desktop_oauth_loopback.h"
 
 #include "core/async.h"
+#include "services/browser_sign_in_attempt.h"
 #include "services/desktop_locale_service.h"
 
 #include <QAbstractHttpServer>
@@ -80,10 +81,15 @@ private:
             lang = query.queryItemValue(QStringLiteral("lang"), QUrl::FullyDecoded);
         const QString pageLang =
             DesktopOAuthLoopback::resolveLang(headerOf(request, "accept-language"), lang);
+        // A code for a sign-in that took too long is not taken: the tab must not say
+        // that Varno is opening.
+        const bool late =
+            !code.isEmpty() && BrowserSignInAttempt::state() == BrowserSignInAttempt::State::Expired;
         {
             QHttpServerResponder responder = makeResponder(request, socket);
-            responder.write(DesktopOAuthLoopback::successHtml(pageLang).toUtf8(),
-                            QByteArrayLiteral("text/html; charset=utf-8"));
+            const QString page = late ? DesktopOAuthLoopback::expiredHtml(pageLang)
+                                      : DesktopOAuthLoopback::successHtml(pageLang);
+            responder.write(page.toUtf8(), QByteArrayLiteral("text/html; charset=utf-8"));
         }
         handOverWhenSent(QPointer<QTcpSocket>(socket), code);
     }
@@ -124,12 +130,34 @@ constexpr std::array<PageText, 9> pageTexts{{
     {"da", "Logget ind", "Du kan lukke denne fane — Varno åbner."},
 }};
 
-const PageText& pageText(const QString& lang) {
-    for (const PageText& text : pageTexts) {
+constexpr std::array<PageText, 9> expiredPageTexts{{
+    {"en", "Sign-in took too long", "Go back to Varno and start the sign-in again."},
+    {"fr", "La connexion a pris trop de temps", "Retourne dans Varno et relance la connexion."},
+    {"es", "El inicio de sesión tardó demasiado", "Vuelve a Varno e inicia sesión de nuevo."},
+    {"de", "Die Anmeldung hat zu lange gedauert", "Kehre zu Varno zurück und starte die Anmeldung erneut."},
+    {"it", "L’accesso ha richiesto troppo tempo", "Torna su Varno e ripeti l’accesso."},
+    {"pt", "O início de sessão demorou demasiado", "Volta ao Varno e inicia sessão novamente."},
+    {"nl", "Het inloggen duurde te lang", "Ga terug naar Varno en log opnieuw in."},
+    {"pl", "Logowanie trwało zbyt długo", "Wróć do Varno i zaloguj się ponownie."},
+    {"da", "Login tog for lang tid", "Gå tilbage til Varno, og log ind igen."},
+}};
+
+const PageText& pageText(const std::array<PageText, 9>& texts, const QString& lang) {
+    for (const PageText& text : texts) {
         if (lang == QLatin1String(text.lang))
             return text;
     }
-    return pageTexts.front();
+    return texts.front();
+}
+
+// The root element's language attribute: the code with only "a" to "z" kept.
+QString langAttribute(const QString& lang) {
+    QString attribute;
+    for (const QChar c : lang) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            attribute += c;
+    }
+    return attribute;
 }
 
 // Lower case, up to the first "-".
@@ -196,12 +224,8 @@ QString DesktopOAuthLoopback::resolveLang(const std::optional<QString>& acceptLa
 }
 
 QString DesktopOAuthLoopback::successHtml(const QString& lang) {
-    QString attribute;
-    for (const QChar c : lang) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            attribute += c;
-    }
-    const PageText& text = pageText(lang);
+    const QString attribute = langAttribute(lang);
+    const PageText& text = pageText(pageTexts, lang);
     return QStringLiteral("<!DOCTYPE html>\n"
                           "<html lang=\"%1\">\n"
                           "<head>\n"
@@ -235,5 +259,29 @@ QString DesktopOAuthLoopback::successHtml(const QString& lang) {
                           "</body>\n"
                           "</html>\n")
         .arg(attribute, QString::fromUtf8(text.title).toHtmlEscaped(),
+             QString::fromUtf8(text.body).toHtmlEscaped());
+}
+
+QString DesktopOAuthLoopback::expiredHtml(const QString& lang) {
+    const PageText& text = pageText(expiredPageTexts, lang);
+    // The tab stays open with its text: the user has something left to do.
+    return QStringLiteral("<!DOCTYPE html>\n"
+                          "<html lang=\"%1\">\n"
+                          "<head>\n"
+                          "<meta charset=\"utf-8\">\n"
+                          "<title>Varno</title>\n"
+                          "<style>\n"
+                          "body { font-family: \"Segoe UI\", sans-serif; text-align: center; padding: 48px; "
+                          "color: #111827; background: #f4f5f7; }\n"
+                          "h1 { font-size: 18px; margin: 0 0 8px; }\n"
+                          "p { color: #6b7280; margin: 0; }\n"
+                          "</style>\n"
+                          "</head>\n"
+                          "<body>\n"
+                          "<h1>%2</h1>\n"
+                          "<p id=\"expired\">%3</p>\n"
+                          "</body>\n"
+                          "</html>\n")
+        .arg(langAttribute(lang), QString::fromUtf8(text.title).toHtmlEscaped(),
              QString::fromUtf8(text.body).toHtmlEscaped());
 }

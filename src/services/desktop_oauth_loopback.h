@@ -34,4 +34,6 @@ public:
                                const std::optional<QString>& lang);
     // The page for the browser tab.
     static QString successHtml(const QString& lang);
+    // The page for a code that came after the sign-in's lifetime: it stays open and says so.
+    static QString expiredHtml(const QString& lang);
 };

@@ -50,9 +50,14 @@ void removeEarlierBoxFolder() {
 constexpr qint64 eventsPast = 604800;   // 7 days, in seconds
 constexpr qint64 eventsAhead = 2592000; // 30 days, in seconds
 
+// Each box names the session that wrote it, so that another account never sees it.
+const QString ownerKey = QStringLiteral("owner");
+
 std::optional<QString> stored(const char* box, const QString& key) {
     const Box* open = BoxStore::instance().box(QString::fromLatin1(box));
-    return open ? open->value(key) : std::nullopt;
+    if (!open || open->value(ownerKey).value_or(QString()) != ApiService::sessionFingerprint())
+        return std::nullopt;
+    return open->value(key);
 }
 
 // The decoded form of one stored text, kept until that text changes: the reminders read
@@ -91,6 +96,17 @@ QString nowTimestamp() {
 
 QCoro::Task<> put(const char* box, QString key, QString value) {
     co_await BoxStore::instance().put(QString::fromLatin1(box), std::move(key), std::move(value));
+}
+
+// Taken over by the current session: what another session left in the box goes first.
+QCoro::Task<> own(const char* box) {
+    const QString name = QString::fromLatin1(box);
+    const QString session = ApiService::sessionFingerprint();
+    const Box* open = BoxStore::instance().box(name);
+    if (open && open->value(ownerKey) == session)
+        co_return;
+    co_await BoxStore::instance().clear(name);
+    co_await put(box, ownerKey, session);
 }
 
 Decoded& tasksMemo() {
@@ -161,16 +177,19 @@ QCoro::Task<> OfflineCache::_openEncrypted(QString name, BoxCipher cipher) {
 }
 
 QCoro::Task<> OfflineCache::cacheTasks(Json tasks) {
+    co_await own(tasksBox);
     co_await put(tasksBox, allTasksKey, compact(tasks));
     co_await put(tasksBox, cachedAtKey, nowTimestamp());
 }
 
 QCoro::Task<> OfflineCache::cacheEvents(Json events) {
+    co_await own(eventsBox);
     co_await put(eventsBox, eventsKey, compact(events));
     co_await put(eventsBox, eventsCachedAtKey, nowTimestamp());
 }
 
 QCoro::Task<> OfflineCache::cacheSettings(Json settings) {
+    co_await own(settingsBox);
     co_await put(settingsBox, settingsKey, compact(settings));
 }
 

@@ -11,6 +11,9 @@
 
 // The encrypted offline copy of the user's tasks, calendar events and settings.
 // Class-level operations over three boxes that stay open for the life of the process.
+// Each box records the session that wrote it (ApiService::sessionFingerprint): it is
+// read, shown and used for reminders only while that session is the current one, and a
+// write for another session empties it first.
 class OfflineCache {
 public:
     OfflineCache() = delete;

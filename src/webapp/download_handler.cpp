@@ -58,6 +58,11 @@ QString cutToBytes(const QString& text, qsizetype bytes) {
     return cut;
 }
 
+const QRegularExpression& trailingDotsAndBlanks() {
+    static const QRegularExpression trailing(QStringLiteral("[.\\s]+$"));
+    return trailing;
+}
+
 // "report.pdf" -> {"report", ".pdf"}; a leading dot is no extension.
 std::pair<QString, QString> splitExtension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -83,6 +88,9 @@ QString safeDownloadName(const QString& suggested) {
     if (extension.toUtf8().size() > maxNameBytes / 4)
         extension.clear(); // a "suffix" that long is no real extension
     base = cutToBytes(base, maxNameBytes - extension.toUtf8().size());
+    // The cut can end the name in a dot or a blank again.
+    if (extension.isEmpty())
+        base.remove(trailingDotsAndBlanks());
     if (base.isEmpty())
         base = fallbackName;
     return base + extension;

@@ -38,12 +38,13 @@ const QStringList& oauthHosts() {
     return hosts;
 }
 
+// Only hosts the providers serve themselves: a host where anyone can publish
+// (googleusercontent.com and the like) is an outside site, however close its name.
 const QStringList& oauthSuffixes() {
     static const QStringList suffixes{
         QStringLiteral(".microsoftonline.com"),
         QStringLiteral(".msauth.net"),
         QStringLiteral(".msftauth.net"),
-        QStringLiteral(".googleusercontent.com"),
     };
     return suffixes;
 }

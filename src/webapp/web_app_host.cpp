@@ -21,6 +21,7 @@
 #include "webapp/page_scripts.h"
 #include "webapp/render_recovery.h"
 #include "webapp/web_comforts.h"
+#include "webapp/web_profile.h"
 #include "webapp/web_session.h"
 #include "widgets/varno_theme.h"
 
@@ -63,7 +64,7 @@ QWidget* WebAppHost::viewWidget() const {
 }
 
 void WebAppHost::_buildWebView() {
-    _controller = createVarnoWebViewController(QStringLiteral("app"));
+    _controller = createVarnoWebViewController(WebProfile::current());
     if (!_controller)
         return;
     WebViewController& view = *_controller;
@@ -125,7 +126,8 @@ QCoro::Task<> WebAppHost::_bootstrapAppLoad() {
     }
     if (!self || !shown() || _bootStarted)
         co_return;
-    if (!token || token->isEmpty() || !m_session.user()) {
+    // A session that is being signed out is handed to no page.
+    if (!token || token->isEmpty() || !m_session.user() || m_session.signingOut()) {
         Q_EMIT nativeLoginNeeded();
         co_return;
     }

@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "platform/ui/varno_webview.h"
 #include "platform/ui/web_cookies.h"
+#include "webapp/web_profile.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,7 @@ QCoro::Task<> clearVarnoWebViewSession(WebCookies* cookies) {
     // Without a view the marker alone sees to it: the profile goes at the next start.
     if (cookies)
         co_await clearCookiesQuietly(*cookies);
+    WebProfile::retire();
     const QString dataDir = Paths::varnoDataDir();
     if (!QDir().mkpath(dataDir))
         co_return;
@@ -71,4 +73,8 @@ void consumeWebViewWipeFlag() {
     if (profiles.exists() && !profiles.removeRecursively())
         return;
     QFile::remove(flag);
+}
+
+bool webViewWipePending() {
+    return QFileInfo::exists(Paths::join(Paths::varnoDataDir(), wipeFlagName));
 }

@@ -148,6 +148,71 @@ TEST_F(WebSessionTest, PageSignOutReturnsToLoginAndWipesTheWebView) {
     EXPECT_FALSE(QDir(dataDir() + QStringLiteral("/WebView2")).exists());
 }
 
+// Two accounts in turn in one run: whatever the first account's page stored, of every kind,
+// the second account's page does not find.
+TEST_F(WebSessionTest, TheNextAccountsPageFindsNothingThePreviousOneStored) {
+    ASSERT_EQ(await(m_session.login(demoEmail, demoPassword)).value("success", false), true);
+    ASSERT_TRUE(openApp());
+    eval(QStringLiteral(R"JS(
+        window.__stored = false;
+        localStorage.setItem('left-by-first', '1');
+        sessionStorage.setItem('left-by-first', '1');
+        document.cookie = 'leftByFirst=1; path=/; max-age=3600';
+        var opening = indexedDB.open('first-db', 1);
+        opening.onupgradeneeded = function () { opening.result.createObjectStore('s'); };
+        opening.onsuccess = function () {
+            var tx = opening.result.transaction('s', 'readwrite');
+            tx.objectStore('s').put('secret', 'k');
+            tx.oncomplete = function () {
+                caches.open('first-cache')
+                    .then(function (c) { return c.put('/first', new Response('secret')); })
+                    .then(function () { window.__stored = true; });
+            };
+        };
+        true)JS"));
+    ASSERT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.__stored === true")).toBool(); },
+                          std::chrono::seconds(10)));
+
+    eval(QStringLiteral("document.getElementById('sign-out').click(); true"));
+    ASSERT_TRUE(waitUntil([&] { return m_app->currentRoute() == QStringLiteral("/login"); },
+                          std::chrono::seconds(15)));
+    spin(std::chrono::milliseconds(100));
+    ASSERT_EQ(await(m_session.login(QStringLiteral("dark@varno.test"), demoPassword)).value("success", false),
+              true);
+    ASSERT_TRUE(openApp());
+    eval(QStringLiteral(R"JS(
+        window.__probe = null;
+        Promise.all([indexedDB.databases(), caches.keys()]).then(function (found) {
+            window.__probe = JSON.stringify({
+                databases: found[0].map(function (d) { return d.name; }),
+                caches: found[1],
+                local: localStorage.getItem('left-by-first'),
+                session: sessionStorage.getItem('left-by-first'),
+                cookie: document.cookie.indexOf('leftByFirst') >= 0
+            });
+        });
+        true)JS"));
+    QString probe;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            probe = text(QStringLiteral("window.__probe || ''"));
+            return !probe.isEmpty();
+        },
+        std::chrono::seconds(10)));
+    const Json found = Json::parse(probe.toStdString());
+    const auto holds = [](const Json& list, const char* name) {
+        return std::find(list.begin(), list.end(), Json(name)) != list.end();
+    };
+    EXPECT_FALSE(holds(found["databases"], "first-db")) << probe.toStdString();
+    EXPECT_FALSE(holds(found["caches"], "first-cache")) << probe.toStdString();
+    EXPECT_TRUE(found["local"].is_null());
+    EXPECT_TRUE(found["session"].is_null());
+    EXPECT_FALSE(found["cookie"].get<bool>());
+    // The signed-in page is the second account's.
+    EXPECT_TRUE(pageHas(QStringLiteral("document.documentElement.getAttribute('data-theme')"),
+                        QStringLiteral("dark")));
+}
+
 // Not a pass/fail check: prints how long a sign-in takes to reach a ready application page.
 TEST_F(WebSessionTest, TimeFromSignInToReadyApplication) {
     std::vector<qint64> runs;

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "platform/ui/varno_webview.h"
 #include "platform/ui/webengine_controller.h"
+#include "platform/ui/webengine_page.h"
 #include "support/await.h"
 #include "support/fake_webview_controller.h"
 #include "support/fakes.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -187,6 +189,7 @@ TEST_F(WebViewBoundaryTest, SignInPagesAreTheProvidersOwnOnly) {
         QStringLiteral("http://accounts.google.com/o/oauth2/v2/auth"),
         QStringLiteral("https://accounts.google.com:8443/o/oauth2/v2/auth"),
         QStringLiteral("http://login.microsoftonline.com/common"),
+        QStringLiteral("https://evil.googleusercontent.com/session-expired"),
     };
     for (const QString& address : addresses) {
         SCOPED_TRACE(address.toStdString());
@@ -313,6 +316,68 @@ TEST_F(WebViewBoundaryTest, DialogsAndPrintNeverHoldTheWindow) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     shown("QPrintDialog")[0]->close();
     ASSERT_TRUE(waitUntil([&] { return !engine->renderProcess().waitingForUser(); }));
+}
+
+// What an alert shows of a page's message: whole when short, else cut at 20 lines or
+// 1,000 characters with an ellipsis, never inside a character.
+TEST(AlertText, LongMessagesAreCutWithAnEllipsis) {
+    const QString ellipsis(QChar(0x2026));
+    const QString emoji = QStringLiteral("\U0001F4C5");
+    struct Case {
+        const char* what;
+        QString message;
+        QString shown;
+    };
+    const std::vector<Case> cases{
+        {"short", QStringLiteral("Saved.\nSee you"), QStringLiteral("Saved.\nSee you")},
+        {"exactly the characters", QString(1000, QLatin1Char('a')), QString(1000, QLatin1Char('a'))},
+        {"one character more", QString(1001, QLatin1Char('a')), QString(1000, QLatin1Char('a')) + ellipsis},
+        {"exactly the lines", QStringLiteral("x\n").repeated(19) + QStringLiteral("x"),
+         QStringLiteral("x\n").repeated(19) + QStringLiteral("x")},
+        {"one line more", QStringLiteral("x\n").repeated(20) + QStringLiteral("x"),
+         QStringLiteral("x\n").repeated(19) + QStringLiteral("x") + ellipsis},
+        {"other line breaks count", QStringLiteral("x\r\n").repeated(25),
+         QStringLiteral("x\n").repeated(19) + QStringLiteral("x") + ellipsis},
+        {"a character astride the cut", QString(999, QLatin1Char('a')) + emoji,
+         QString(999, QLatin1Char('a')) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WebEnginePage::alertText(c.message), c.shown);
+    }
+}
+
+// However long the page's message, the alert and its button fit the screen.
+TEST_F(WebViewBoundaryTest, AnAlertAlwaysFitsTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const char* const scripts[] = {
+        "alert('A'.repeat(1 << 20))",
+        "alert('a line\\n'.repeat(20000))",
+        "alert('many words '.repeat(100000))",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        ASSERT_TRUE(open(QStringLiteral("/app")));
+        js(QString::fromLatin1(script));
+        ASSERT_TRUE(waitUntil([&] { return shown("QMessageBox").size() == 1; }));
+        auto* box = qobject_cast<QMessageBox*>(shown("QMessageBox")[0]);
+        EXPECT_LE(box->text().remove(QChar(0x200B)).size(), WebEnginePage::maxAlertCharacters + 1);
+        const QSize size = box->sizeHint();
+        EXPECT_LE(size.height(), screen.height());
+        EXPECT_LE(size.width(), screen.width());
+        EXPECT_FALSE(box->testAttribute(Qt::WA_QuitOnClose));
+        box->close();
+        ASSERT_TRUE(waitUntil([&] { return shown("QMessageBox").isEmpty(); }));
+    }
+
+    // Closing its window closes the alert: nothing is left open to keep the client running.
+    ASSERT_TRUE(open(QStringLiteral("/app")));
+    js(QStringLiteral("for (var i = 0; i < 2000; i++) alert('again ' + i)"));
+    ASSERT_TRUE(waitUntil([&] { return shown("QMessageBox").size() == 1; }));
+    QWidget* window = m_view->widget()->window();
+    window->close();
+    EXPECT_TRUE(waitUntil([&] { return shown("QMessageBox").isEmpty(); }));
+    window->show();
 }
 
 } // namespace

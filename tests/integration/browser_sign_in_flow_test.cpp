@@ -198,30 +198,36 @@ TEST_F(BrowserSignInFlowTest, LinksWithoutACodeDoNothing) {
 }
 
 // Without a state value echoed by the service, the only proof that a code belongs to a
-// sign-in the user asked for is that this client started one, lately, and it still runs.
+// sign-in the user asked for is that this client started one, lately, and it still runs:
+// it ends with the screen that started it, with any sign-in or sign-out, and by its age,
+// which the panel then tells.
 TEST_F(BrowserSignInFlowTest, CodesCountOnlyForALiveAttempt) {
     service.on("POST", "/api/auth/shell/exchange", Response::json(400, {{"error", "Invalid or expired code"}}));
+    service.on("POST", "/api/auth/login", Response::json(200, {{"token", "tok-p"}, {"user", {{"id", 3}}}}));
     const QDateTime base = QDateTime::currentDateTimeUtc();
     enum class Way { Link, Loopback };
-    enum class Setup { None, Live, Cancelled, Expired, Restarted };
+    enum class Setup { None, Live, Cancelled, Expired, LeftAndBack, PasswordSignIn, SignedOut };
     const struct {
         const char* name;
         Setup setup;
         Way way;
         bool exchanged;
+        bool tooLate;
     } cases[] = {
-        {"no attempt, link", Setup::None, Way::Link, false},
-        {"live attempt, link", Setup::Live, Way::Link, true},
-        {"live attempt, loopback", Setup::Live, Way::Loopback, true},
-        {"after cancel, link", Setup::Cancelled, Way::Link, false},
-        {"after ten minutes, link", Setup::Expired, Way::Link, false},
-        {"after ten minutes, loopback", Setup::Expired, Way::Loopback, false},
-        {"after a restart within ten minutes, link", Setup::Restarted, Way::Link, true},
+        {"no attempt, link", Setup::None, Way::Link, false, false},
+        {"live attempt, link", Setup::Live, Way::Link, true, false},
+        {"live attempt, loopback", Setup::Live, Way::Loopback, true, false},
+        {"after cancel, link", Setup::Cancelled, Way::Link, false, false},
+        {"after ten minutes, link", Setup::Expired, Way::Link, false, true},
+        {"after ten minutes, loopback", Setup::Expired, Way::Loopback, false, true},
+        {"after leaving the screen and coming back, link", Setup::LeftAndBack, Way::Link, false, false},
+        {"after a password sign-in, link", Setup::PasswordSignIn, Way::Link, false, false},
+        {"after a sign-out, link", Setup::SignedOut, Way::Link, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Clock::setNow(base);
-        platform.preferences.values.clear();
+        BrowserSignInAttempt::end();
         open();
         std::optional<quint16> port;
         if (c.setup != Setup::None)
@@ -230,13 +236,18 @@ TEST_F(BrowserSignInFlowTest, CodesCountOnlyForALiveAttempt) {
             flow()->_cancelDesktopBrowserOAuth();
         if (c.setup == Setup::Expired)
             Clock::setNow(base.addSecs(10 * 60 + 1));
-        if (c.setup == Setup::Restarted) {
-            // A new process: the screen, its listener and its panel are new; the record is not.
+        if (c.setup == Setup::LeftAndBack) {
+            // Away to "/home" another way, then back on a new screen.
             app.replaceRoute(QStringLiteral("/home"));
             spin(30ms);
-            Clock::setNow(base.addSecs(9 * 60));
             open();
         }
+        if (c.setup == Setup::PasswordSignIn) {
+            await(session.login(QStringLiteral("p@varno.test"), QStringLiteral("pw")));
+            ASSERT_TRUE(session.isAuthenticated());
+        }
+        if (c.setup == Setup::SignedOut)
+            await(session.logout());
         const int before = service.count("/api/auth/shell/exchange");
         if (c.way == Way::Link)
             linkOpened(QStringLiteral("varno://oauth?code=foreign"));
@@ -245,7 +256,56 @@ TEST_F(BrowserSignInFlowTest, CodesCountOnlyForALiveAttempt) {
         spin(100ms);
         EXPECT_EQ(service.count("/api/auth/shell/exchange") - before, c.exchanged ? 1 : 0);
         EXPECT_FALSE(onHome());
+        EXPECT_EQ(flow()->expired(), c.tooLate);
+        if (c.tooLate) {
+            EXPECT_TRUE(flow()->awaitingBrowser());
+            EXPECT_EQ(panelText("waitingTitle"),
+                      QStringLiteral("The sign-in took too long. Reopen the browser to sign in again."));
+        }
+        if (session.isAuthenticated())
+            await(session.logout());
     }
+    Clock::reset();
+}
+
+// A sign-in finished in the browser after the attempt's lifetime: the tab says it took too
+// long instead of "Varno is opening", the panel says so at once and the reopen button
+// starts a sign-in that works.
+TEST_F(BrowserSignInFlowTest, ASignInThatTookTooLongIsToldAndReopenStartsAfresh) {
+    service.on("POST", "/api/auth/shell/exchange", Response::json(200, signedInAnswer));
+    const QDateTime base = QDateTime::currentDateTimeUtc();
+    Clock::setNow(base);
+    open();
+    const quint16 port = startGoogle();
+    Clock::setNow(base.addSecs(11 * 60));
+
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/cb?code=late&lang=de").arg(port)));
+    QNetworkReply* reply = network.get(request);
+    ASSERT_TRUE(waitUntil([reply] { return reply->isFinished(); }));
+    const QString page = QString::fromUtf8(reply->readAll());
+    reply->deleteLater();
+    EXPECT_TRUE(page.contains(QStringLiteral("Die Anmeldung hat zu lange gedauert"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("Angemeldet")));
+    EXPECT_FALSE(page.contains(QStringLiteral("window.close")));
+
+    ASSERT_TRUE(waitUntil([&] { return flow()->expired(); }));
+    EXPECT_EQ(service.count("/api/auth/shell/exchange"), 0);
+    BrowserWaitPanel* panel = flow()->panel();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panelText("waitingTitle"),
+              QStringLiteral("The sign-in took too long. Reopen the browser to sign in again."));
+    EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("waitingBody"))->isVisible());
+    EXPECT_FALSE(panel->copyButton()->isVisible());
+    EXPECT_TRUE(panel->reopenButton()->isVisible());
+    EXPECT_TRUE(refused(port)); // nothing of the old attempt is left listening
+
+    QTest::mouseClick(panel->reopenButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return platform.urlLauncher.opened.size() == 2; }));
+    EXPECT_FALSE(flow()->expired());
+    EXPECT_EQ(panelText("waitingTitle"), QStringLiteral("Finish in your browser"));
+    const quint16 fresh = QUrlQuery(platform.urlLauncher.opened.last()).queryItemValue("loopback").toUShort();
+    EXPECT_EQ(callback(fresh, QStringLiteral("fresh")), 200);
+    ASSERT_TRUE(waitUntil([&] { return onHome(); }));
     Clock::reset();
 }
 
@@ -415,8 +475,7 @@ TEST_F(BrowserSignInFlowTest, CopyPutsTheStartAddressOnTheClipboard) {
 
 TEST_F(BrowserSignInFlowTest, ParkedAndPolledLinksComplete) {
     service.on("POST", "/api/auth/shell/exchange", Response::json(200, signedInAnswer));
-    // A link from the command line, before the screen existed, for a sign-in started
-    // before a restart.
+    // A link parked before the screen took links, for a sign-in this run started.
     BrowserSignInAttempt::begin();
     DesktopDeepLink::persist(QStringLiteral("varno://oauth?code=parked"));
     open();

@@ -10,6 +10,8 @@
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
+#include "webapp/web_profile.h"
+#include "webapp/web_session.h"
 #include "widgets/varno_controls.h"
 
 #include <gtest/gtest.h>
@@ -280,7 +282,9 @@ TEST_F(LoginScreenTest, SavedSessionWithoutTokenSignsOutAndShowsTheForm) {
     open();
     platform.credentials.values.erase("jwt_token");
     click("resumeButton");
-    ASSERT_TRUE(waitUntil([&] { return shown("loginForm"); }));
+    // The form comes as the sign-out begins; the banner once it is done.
+    ASSERT_TRUE(
+        waitUntil([&] { return shown("loginForm") && !session.signingOut() && !banner().isEmpty(); }));
     EXPECT_FALSE(session.isAuthenticated());
     EXPECT_FALSE(shown("resumeCard"));
     EXPECT_EQ(banner(), "Could not open your session. Sign in again.");
@@ -385,9 +389,42 @@ TEST_F(LoginScreenTest, SelectAnotherAccountSignsOutToTheForm) {
     savedSession({{"id", 1}, {"username", "ada"}});
     open();
     click("selectAnother");
-    ASSERT_TRUE(waitUntil([&] { return shown("loginForm"); }));
+    EXPECT_TRUE(shown("loginForm")); // at once: the card would only resume the session that ends
+    ASSERT_TRUE(waitUntil([&] { return !session.signingOut(); }));
     EXPECT_FALSE(session.isAuthenticated());
     EXPECT_EQ(banner(), "");
+}
+
+// "Select another account" on a session that waits for the service, with the service
+// back and slow to answer the sign-out: from the press on, the card is gone, neither the
+// connection coming back nor a press resumes it, and the next account finds the web
+// profile retired and due for its wipe.
+TEST_F(LoginScreenTest, SelectAnotherAccountHoldsWhileTheServiceIsSlow) {
+    platform.credentials.values = {{"jwt_token", "tok"}, {"last_email", "ada@example.com"}};
+    server.on("GET", "/api/user/profile", Response::json(500, Json::object()));
+    await(session.init());
+    ASSERT_TRUE(session.restorePending());
+    open();
+    ASSERT_TRUE(shown("resumeCard"));
+    const QString profileBefore = WebProfile::current();
+
+    server.on("GET", "/api/user/profile", Response::json(200, {{"user", {{"id", 1}, {"username", "ada"}}}}));
+    server.on("POST", "/api/auth/logout", Response::json(200, {{"ok", true}}).after(500));
+    click("selectAnother");
+    EXPECT_TRUE(session.signingOut());
+    EXPECT_FALSE(shown("resumeCard"));
+    EXPECT_TRUE(shown("loginForm"));
+    platform.connectivity.change({QStringLiteral("wifi")});
+    screen()->_continueSavedSession();
+    screen()->_onLifecycleChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return !session.signingOut() && webViewWipePending(); }));
+    spin(std::chrono::milliseconds(100));
+    EXPECT_EQ(app.currentRoute(), "/login");
+    EXPECT_FALSE(session.isAuthenticated());
+    EXPECT_FALSE(platform.credentials.has("jwt_token"));
+    EXPECT_TRUE(shown("loginForm"));
+    EXPECT_EQ(server.count("/api/user/profile"), 1);
+    EXPECT_NE(WebProfile::current(), profileBefore);
 }
 
 TEST_F(LoginScreenTest, LanguageSwitcherRedrawsInTheChosenLanguage) {
@@ -578,7 +615,7 @@ TEST_F(LoginScreenTest, ProviderButtonOpensTheBrowserBehindTheWaitingPanel) {
 TEST_F(LoginScreenTest, SignInCodeFromALinkReachesHome) {
     server.on("POST", "/api/auth/shell/exchange",
               Response::json(200, {{"token", "tok-9"}, {"user", {{"id", "9"}}}, {"is_new_account", true}}));
-    BrowserSignInAttempt::begin(); // the user started it before the client restarted
+    BrowserSignInAttempt::begin(); // started in this run, before the screen took links
     DesktopDeepLink::persist(QStringLiteral("varno://oauth?code=from-the-command-line"));
     open();
     ASSERT_TRUE(waitUntil([&] { return app.currentRoute() == QStringLiteral("/home"); }));

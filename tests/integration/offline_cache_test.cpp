@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "services/api_service.h"
 #include "services/offline_cache.h"
 #include "services/records.h"
 #include "support/await.h"
@@ -196,6 +197,51 @@ TEST_F(OfflineCacheTest, ClearAllEmptiesEveryBoxAndKeepsTheKey) {
     // The boxes stay open and usable.
     syncWith({{"tasks", sampleTasks}}, {{"events", sampleEvents}});
     EXPECT_EQ(OfflineCache::getCachedTasks(), sampleTasks);
+}
+
+// The copy belongs to the session that synced it: another account's session (a new
+// sign-in whose first sync failed) neither sees it nor gets reminders from it, and its
+// own first write replaces it rather than mixing with it.
+TEST_F(OfflineCacheTest, TheCopyIsReadOnlyByTheSessionThatSyncedIt) {
+    await(OfflineCache::init());
+    syncWith({{"tasks", sampleTasks}, {"settings", sampleSettings}}, {{"events", sampleEvents}});
+    ASSERT_TRUE(OfflineCache::hasOfflineCopy());
+    // The owner is a fingerprint of the session, never the token itself.
+    EXPECT_FALSE(stored("tasks_cache_v2", "owner").value_or(QString()).contains(QStringLiteral("tok")));
+
+    const auto nothingShown = [] {
+        EXPECT_FALSE(OfflineCache::hasOfflineCopy());
+        EXPECT_EQ(OfflineCache::getCachedTasks(), Json::array());
+        EXPECT_EQ(OfflineCache::getTodayTasks(), Json::array());
+        EXPECT_EQ(OfflineCache::getCachedEvents(), Json::array());
+        EXPECT_FALSE(OfflineCache::getCachedSettings().has_value());
+    };
+    await(ApiService::setToken(QStringLiteral("tok-other")));
+    {
+        SCOPED_TRACE("another account signed in");
+        nothingShown();
+    }
+    // Its tasks sync, its events request fails: the first account's events stay unseen.
+    const Json own = Json::parse(R"([{"id": 40, "title": "Mine", "scheduledDate": "2026-03-01"}])");
+    server.on("GET", "/api/tasks", Response::json(200, {{"tasks", own}}));
+    server.on("GET", "/api/gcal/events", Response::json(500, Json::object()));
+    await(OfflineCache::syncFromServer());
+    EXPECT_EQ(OfflineCache::getCachedTasks(), own);
+    EXPECT_EQ(OfflineCache::getTodayTasks(), own);
+    EXPECT_EQ(OfflineCache::getCachedEvents(), Json::array());
+    EXPECT_FALSE(OfflineCache::getCachedSettings().has_value());
+
+    await(ApiService::setToken(QStringLiteral("tok")));
+    {
+        SCOPED_TRACE("the first account again: its tasks were replaced");
+        EXPECT_EQ(OfflineCache::getCachedTasks(), Json::array());
+        EXPECT_EQ(OfflineCache::getCachedEvents(), sampleEvents);
+    }
+    await(ApiService::clearToken());
+    {
+        SCOPED_TRACE("signed out");
+        nothingShown();
+    }
 }
 
 TEST_F(OfflineCacheTest, TodayTasksFollowTheCacheAndTheDay) {

@@ -6,6 +6,7 @@
 #include "screens/login_screen.h"
 #include "screens/offline_tasks_screen.h"
 #include "screens/splash_screen.h"
+#include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/offline_cache.h"
 #include "support/await.h"
@@ -237,6 +238,103 @@ TEST_F(SessionRestoreTest, SigningOutEndsThePendingRestoreAndALateAnswerChangesN
     EXPECT_EQ(server.count("/api/user/profile"), 2);
 }
 
+// From the moment a sign-out begins, nothing signs anyone in: the waiting restore ends
+// first, and whatever tries while the service is still answering the sign-out (the retry
+// timer, the connection coming back, the card's button, a browser sign-in's code, a
+// restore) finds the session ending.
+TEST_F(SessionRestoreTest, NothingSignsInWhileASignOutIsUnderway) {
+    struct Case {
+        const char* name;
+        std::function<void(AuthService&)> attempt;
+    };
+    const std::vector<Case> cases{
+        {"the retry timer",
+         [](AuthService& a) {
+             QMetaObject::invokeMethod(const_cast<QTimer*>(&a.restoreRetryTimer()), "timeout");
+         }},
+        {"the connection back",
+         [this](AuthService&) {
+             platform.connectivity.change({QStringLiteral("wifi")});
+         }},
+        {"a retry asked for",
+         [](AuthService& a) {
+             a.retryRestore();
+         }},
+        {"a browser sign-in's session",
+         [](AuthService& a) {
+             a.applyOAuthSession(Json{{"id", 9}}, QStringLiteral("tok-9"), false);
+         }},
+        {"a browser sign-in without a user id",
+         [](AuthService& a) {
+             a.applyOAuthSession(std::nullopt, QStringLiteral("tok-9"), false);
+         }},
+        {"a restore",
+         [](AuthService& a) {
+             a.init();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeToken();
+        profileAnswers(Response::json(500, Json::object()));
+        AuthService fresh;
+        await(fresh.init());
+        ASSERT_TRUE(fresh.restorePending());
+        QSignalSpy restored(&fresh, &AuthService::restored);
+        bool signedIn = false;
+        QObject::connect(&fresh, &AuthService::changed,
+                         [&] { signedIn = signedIn || fresh.isAuthenticated(); });
+
+        // The service is back, and slow to answer the sign-out.
+        profileAnswers(Response::json(200, {{"user", {{"id", 5}}}}));
+        server.on("POST", "/api/auth/logout", Response::json(200, {{"ok", true}}).after(500));
+        const int profilesBefore = server.count("/api/user/profile");
+        auto signingOut = fresh.logout();
+        EXPECT_TRUE(fresh.signingOut());
+        EXPECT_FALSE(fresh.restorePending());
+        EXPECT_FALSE(fresh.hasSession());
+        c.attempt(fresh);
+        await(std::move(signingOut));
+        spin(std::chrono::milliseconds(100));
+
+        EXPECT_FALSE(signedIn);
+        EXPECT_FALSE(fresh.isAuthenticated());
+        EXPECT_FALSE(fresh.signingOut());
+        EXPECT_EQ(restored.count(), 0);
+        EXPECT_FALSE(platform.credentials.has("jwt_token"));
+        EXPECT_FALSE(fresh.restoreRetryTimer().isActive());
+        EXPECT_EQ(server.count("/api/user/profile"), profilesBefore);
+    }
+}
+
+// A retry that is out when a new pending restore begins must not take that restore's
+// next retry with it: its timer fires while the old request waits and finds it running.
+TEST_F(SessionRestoreTest, ANewPendingRestoreKeepsItsRetryWhileAnOldOneIsOut) {
+    storeToken();
+    profileAnswers(Response::json(500, Json::object()));
+    await(auth.init());
+    ASSERT_TRUE(auth.restorePending());
+
+    profileAnswers(Response::json(500, Json::object()).after(400));
+    auto old = auth.retryRestore();
+    ASSERT_TRUE(waitUntil([&] { return server.count("/api/user/profile") == 2; }));
+    // A restore begins afresh (a browser sign-in without a user id) and is left pending.
+    profileAnswers(Response::json(503, Json::object()));
+    await(auth.init());
+    ASSERT_TRUE(auth.restorePending());
+    // Its timer fires while the old retry is still out.
+    auto& timer = const_cast<QTimer&>(auth.restoreRetryTimer());
+    timer.stop();
+    QMetaObject::invokeMethod(&timer, "timeout");
+    await(std::move(old));
+    EXPECT_TRUE(auth.restorePending());
+    ASSERT_TRUE(auth.restoreRetryTimer().isActive());
+
+    profileAnswers(Response::json(200, {{"user", {{"id", 5}}}}));
+    QMetaObject::invokeMethod(const_cast<QTimer*>(&auth.restoreRetryTimer()), "timeout");
+    ASSERT_TRUE(waitUntil([&] { return auth.isAuthenticated(); }));
+}
+
 // A start with a saved session while the service cannot be reached or refuses it, with and
 // without an offline copy: what is left of the token and what the user sees. The real
 // screens, in a root whose cache lives in a folder of its own.
@@ -275,6 +373,7 @@ TEST_F(OfflineStartTest, TheTokenStaysUnlessRejectedAndTheOfflineCopyIsShown) {
             SCOPED_TRACE(std::string(c.name) + (copy ? ", offline copy" : ", no offline copy"));
             platform.credentials.values = {{"jwt_token", "tok"}, {"last_email", "ada@example.com"}};
             await(OfflineCache::clearAll());
+            await(ApiService::getToken()); // the copy is the one the saved session synced
             if (copy)
                 await(OfflineCache::cacheTasks(
                     Json::array({{{"id", 1}, {"title", "Pack"}, {"status", "todo"}}})));

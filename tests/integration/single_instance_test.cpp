@@ -278,11 +278,18 @@ TEST(StartupNotification, TheRemoveMessageIsQuotedAndCutInto20BytePieces) {
 }
 
 // Where Qt gives no private runtime folder, the client makes its own in the temporary
-// folder, and uses it only while it is this user's alone.
+// folder, else in the user's cache folder, and uses each only while it is this user's alone.
 TEST(SingleInstanceFolder, TheFallbackFolderIsPrivateOrNotUsed) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     EnvOverride tmpdir("TMPDIR", temp.path());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    EnvOverride homeDir("HOME", home.path());
+    EnvOverride cacheDir("XDG_CACHE_HOME", home.filePath(".cache"));
+    const QString inHome =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath("Varno/run");
+    ASSERT_TRUE(inHome.startsWith(home.path()));
     // A runtime folder Qt refuses (not a folder), and its own fallback taken by someone
     // else, leave the client to its own.
     EnvOverride runtimeDir("XDG_RUNTIME_DIR", temp.filePath("not-a-folder"));
@@ -332,14 +339,30 @@ TEST(SingleInstanceFolder, TheFallbackFolderIsPrivateOrNotUsed) {
         c.spoil();
         if (std::string(c.what) == "another user's" && ::geteuid() != 0)
             continue; // only root can give a folder away
-        EXPECT_EQ(SingleInstance::runtimeFolder(), QString()) << c.what;
-        EXPECT_EQ(SingleInstance::socketName(), QString()) << c.what;
-        // Nothing shared is used: this client runs on its own, without forwarding.
-        SingleInstance client;
-        EXPECT_TRUE(client.claim()) << c.what;
-        EXPECT_EQ(client.server(), nullptr) << c.what;
-        EXPECT_EQ(await(SingleInstance::forward({"varno://login"}, 300ms)), Unanswered) << c.what;
+        // Nothing of the temporary folder is used: the socket and the lock move to the
+        // user's own cache folder, and a later start still reaches the one client.
+        EXPECT_EQ(SingleInstance::runtimeFolder(), inHome) << c.what;
+        EXPECT_EQ(SingleInstance::socketName(), QDir(inHome).filePath("varno-client.socket")) << c.what;
+        struct stat made {};
+        ASSERT_EQ(::lstat(QFile::encodeName(inHome).constData(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, 0700u) << c.what;
+        auto client = std::make_unique<SingleInstance>();
+        EXPECT_TRUE(client->claim()) << c.what;
+        ASSERT_NE(client->server(), nullptr) << c.what;
+        SingleInstance second;
+        EXPECT_FALSE(second.claim()) << c.what;
+        client.reset();
     }
+
+    // A cache folder that is not the user's alone either: this client runs on its own,
+    // without forwarding.
+    ::chmod(QFile::encodeName(inHome).constData(), 0755);
+    EXPECT_EQ(SingleInstance::runtimeFolder(), QString());
+    EXPECT_EQ(SingleInstance::socketName(), QString());
+    SingleInstance client;
+    EXPECT_TRUE(client.claim());
+    EXPECT_EQ(client.server(), nullptr);
+    EXPECT_EQ(await(SingleInstance::forward({"varno://login"}, 300ms)), Unanswered);
 }
 
 } // namespace

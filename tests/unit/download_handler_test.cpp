@@ -72,6 +72,25 @@ TEST(DownloadNames, AVeryLongNameIsCutWholeCharactersFirstAndKeepsItsExtension) 
     EXPECT_EQ(noExtension, QString(200, QLatin1Char('a')));
 }
 
+TEST(DownloadNames, ACutNeverLeavesADotOrABlankAtTheEnd) {
+    const QString a195(195, QLatin1Char('A'));
+    const QString tail(60, QLatin1Char('x')); // too long to count as an extension
+    struct Case {
+        const char* what;
+        QString suggested;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"a dot", a195 + QStringLiteral(".exe.") + tail, a195 + QStringLiteral(".exe")},
+        {"dots and blanks", a195 + QStringLiteral("A. . ") + tail, a195 + QStringLiteral("A")},
+        {"a blank", a195 + QStringLiteral("AAAA ") + tail, a195 + QStringLiteral("AAAA")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(safeDownloadName(c.suggested), c.expected);
+    }
+}
+
 TEST(DownloadNames, AnExistingOrReservedNameGetsANumber) {
     QTemporaryDir dir;
     const QDir folder(dir.path());

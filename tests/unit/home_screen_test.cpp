@@ -3,6 +3,7 @@
 
 #include "platform/method_channel.h"
 #include "screens/offline_tasks_screen.h"
+#include "services/api_service.h"
 #include "services/desktop_chrome_theme.h"
 #include "services/desktop_deep_link.h"
 #include "support/home_screen_harness.h"
@@ -152,10 +153,11 @@ TEST(HomeScreen, StartingOfflineShowsTheCopyInsteadOfTheOverlayAndThePanel) {
         HomeScreenHarness h;
         h.service.on("GET", "/api/tasks", TestHttpServer::Response::json(500, Json::object()));
         await(OfflineCache::clearAll());
-        if (copy)
-            await(OfflineCache::cacheTasks(Json::array({{{"id", 1}, {"title", "Pack"}}})));
         h.platform.connectivity.kinds = {QStringLiteral("none")};
         h.signIn();
+        await(ApiService::getToken()); // the copy is the one this session synced
+        if (copy)
+            await(OfflineCache::cacheTasks(Json::array({{{"id", 1}, {"title", "Pack"}}})));
         HomeScreen* home = h.openHome();
         ASSERT_TRUE(waitUntil([&] { return home->offline(); }));
         EXPECT_EQ(home->contentLayer(), home->offlineTasks());

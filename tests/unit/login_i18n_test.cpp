@@ -29,7 +29,7 @@ const QStringList chromeKeys{
     "win_minimize",       "win_maximize",      "win_restore",    "win_close",
 };
 // The way out of the browser wait when no browser opened: in every language.
-const QStringList browserCopyKeys{"browser_oauth_copy", "browser_oauth_copied"};
+const QStringList browserCopyKeys{"browser_oauth_copy", "browser_oauth_copied", "browser_oauth_expired"};
 // A sign-in the credential store could not keep: in every language.
 const QStringList keyringKeys{"keyring_missing"};
 // The menus' two background options and the notice of the first hide.
@@ -81,8 +81,8 @@ TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
     const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys) + toSet(browserCopyKeys) +
                                   toSet(webViewKeys) + toSet(keyringKeys) + toSet(backgroundKeys);
     const QSet<QString> full = partial + toSet(englishFrenchOnlyKeys);
-    ASSERT_EQ(partial.size(), 60);
-    ASSERT_EQ(full.size(), 91);
+    ASSERT_EQ(partial.size(), 61);
+    ASSERT_EQ(full.size(), 92);
     for (const QString& lang : allLanguages) {
         SCOPED_TRACE(lang.toStdString());
         const bool isFull = lang == "en" || lang == "fr";

@@ -75,7 +75,6 @@ TEST(WebViewNavigationTest, DecisionTable) {
         {"https://accounts.google.com/o/oauth2/v2/auth?client_id=x", D::Navigate, Effect::None},
         {"https://www.google.com/o/oauth2/auth", D::Navigate, Effect::None},
         {"https://google.com/oauthchooseaccount", D::Navigate, Effect::None},
-        {"https://lh3.googleusercontent.com/a/photo", D::Navigate, Effect::None},
         {"https://login.microsoftonline.com/common/oauth2/v2.0/authorize", D::Navigate, Effect::None},
         {"https://tenant.microsoftonline.com/", D::Navigate, Effect::None},
         {"https://login.live.com/oauth20_authorize.srf", D::Navigate, Effect::None},
@@ -84,6 +83,12 @@ TEST(WebViewNavigationTest, DecisionTable) {
         // A provider's host over plain http or on another port is not the provider.
         {"http://accounts.google.com/o/oauth2/v2/auth", D::Prevent, Effect::External},
         {"http://lh3.googleusercontent.com/a/photo", D::Prevent, Effect::External},
+        // Hosts where anyone can publish are outside pages, not sign-in pages: a form
+        // there would look like the client's own in a view without an address bar.
+        {"https://lh3.googleusercontent.com/a/photo", D::Prevent, Effect::External},
+        {"https://evil.googleusercontent.com/session-expired", D::Prevent, Effect::External},
+        {"https://storage.googleapis.com/bucket/sign-in.html", D::Prevent, Effect::External},
+        {"https://sites.google.com/view/varno-login", D::Prevent, Effect::External},
         {"https://accounts.google.com:8443/o/oauth2/v2/auth", D::Prevent, Effect::External},
         {"https://login.microsoftonline.com:444/common", D::Prevent, Effect::External},
         {"https://www.google.com:8080/o/oauth2/auth", D::Prevent, Effect::External},

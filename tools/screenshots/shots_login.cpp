@@ -138,13 +138,13 @@ QWidget* focusShot(const char* target) {
     return host.window;
 }
 
-QWidget* waitingShot(const QString& lang) {
+QWidget* waitingShot(const QString& lang, bool expired = false) {
     auto* window = new QWidget;
     VarnoTheme::apply(VarnoTheme::lightTheme(), window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* panel = new BrowserWaitPanel(window);
-    panel->setTexts(lang, false);
+    panel->setTexts(lang, false, expired);
     layout->addWidget(panel);
     return window;
 }
@@ -167,6 +167,8 @@ const bool registered = [] {
         registerLanguage(lang);
         shots::registerShot(QStringLiteral("login_browser_wait_") + lang,
                             [lang] { return waitingShot(lang); });
+        shots::registerShot(QStringLiteral("login_browser_too_late_") + lang,
+                            [lang] { return waitingShot(lang, true); });
     }
     for (const char* target :
          {"togglePassword", "submitButton", "providerButton", "forgotLink", "langButton"})

@@ -4,8 +4,10 @@
 #include "platform/ui/webengine_controller.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineUrlRequestInfo>
@@ -189,6 +191,66 @@ bool WebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType, boo
     return !isMainFrame || (m_owner && m_owner->decide(url) == NavigationDecision::Navigate);
 }
 
+namespace {
+
+// Closes its alert when the alert's window is closed or hidden by the client (not when the
+// user minimises it); it goes with the alert.
+class AlertCloser final : public QObject {
+public:
+    explicit AlertCloser(QWidget* alert)
+        : QObject(alert)
+        , m_alert(alert) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            QTimer::singleShot(0, m_alert, &QWidget::close);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_alert;
+};
+
+// A run of text without a blank cannot wrap: a zero-width space every few characters lets
+// it, so that a long word does not make the dialog wider than the screen.
+QString breakable(const QString& text) {
+    constexpr int run = 40;
+    QString out;
+    out.reserve(text.size() + text.size() / run);
+    int unbroken = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            unbroken = 0;
+        } else if (++unbroken > run && !c.isLowSurrogate()) {
+            out += QChar(0x200B);
+            unbroken = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString WebEnginePage::alertText(const QString& message) {
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+    QStringList lines = message.split(lineBreak);
+    bool cut = lines.size() > maxAlertLines;
+    if (cut)
+        lines.resize(maxAlertLines);
+    QString text = lines.join(QLatin1Char('\n'));
+    if (text.size() > maxAlertCharacters) {
+        cut = true;
+        text.truncate(maxAlertCharacters);
+        if (text.back().isHighSurrogate())
+            text.chop(1); // half a character is none
+    }
+    if (cut)
+        text += QChar(0x2026);
+    return text;
+}
+
 // Shown, without waiting, for the service's own document, one at a time and no more than
 // a few in a row per page load.
 void WebEnginePage::javaScriptAlert(const QUrl& securityOrigin, const QString& message) {
@@ -201,10 +263,13 @@ void WebEnginePage::javaScriptAlert(const QUrl& securityOrigin, const QString& m
         m_dialogsStopped = true;
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(), message,
-                                QMessageBox::Ok, view);
+    auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
+                                breakable(alertText(message)), QMessageBox::Ok, view);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // The alert goes with its window and never keeps the process running after it.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    view->window()->installEventFilter(new AlertCloser(box));
     box->setWindowModality(Qt::NonModal);
     m_alert = box;
     box->show();

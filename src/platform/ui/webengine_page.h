@@ -22,6 +22,13 @@ public:
     static constexpr int maxPendingWindows = 4;
     static constexpr int dialogsPerLoad = 3;
     static constexpr auto dialogWindow = std::chrono::seconds(10);
+    static constexpr int maxAlertLines = 20;
+    static constexpr int maxAlertCharacters = 1000;
+
+    // What an alert shows of the page's message: at most maxAlertLines lines and
+    // maxAlertCharacters characters, a cut marked with an ellipsis, so that the dialog and
+    // its button always fit the screen.
+    static QString alertText(const QString& message);
 
     WebEnginePage(QWebEngineProfile* profile, WebEngineController* owner, QObject* parent);
 
