@@ -5,6 +5,7 @@
 #include "platform/ui/varno_webview.h"
 #include "services/auth_service.h"
 #include "services/offline_cache.h"
+#include "webapp/web_app_backstage.h"
 #include "widgets/first_frame.h"
 #include "widgets/varno_brand_loader.h"
 
@@ -30,9 +31,12 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
     try {
         co_await root.session().init();
         startuptrace::mark("restore answered");
-        // The home screen comes next: the web engine starts during the pause.
-        if (root.session().isAuthenticated())
+        // The home screen comes next: the web engine starts and the web application is
+        // handed the session out of sight during the pause; the home screen shows it.
+        if (alive(self) && root.session().isAuthenticated()) {
             warmUpVarnoWebView();
+            WebAppBackstage::prepare(root.session(), this, [self] { return alive(self); });
+        }
         co_await async::sleep(pause);
         startuptrace::mark("splash pause over");
         if (!alive(self) || self->_navigated)
