@@ -14,7 +14,10 @@ bounded in time, and all traffic stays on 127.0.0.1.
     bench/startup.py --client before=/path/to/old/varno --client after=build/default/varno
 
 With several --client options the runs alternate between them, so that a busy machine
-weighs on each alike.
+weighs on each alike. With a saved session, the least Qt web-engine program
+(bench/bare/bare_web_view, when built) takes its turn among them: one window that loads the
+same application page, signed in through its local storage, so that the engine's own cost
+shows beside the client's (--no-bare leaves it out).
 """
 
 import argparse
@@ -43,6 +46,7 @@ SESSION_MOMENTS = [
     "first splash frame painted",
     "restore answered",
     "splash pause over",
+    "home screen painted",
     "boot page requested",
     "application page ready",
 ]
@@ -53,6 +57,9 @@ LOGIN_MOMENTS = [
     "splash pause over",
     "login screen painted",
 ]
+# The least web-engine program logs only these.
+BARE = "bare web engine"
+BARE_MOMENTS = ["window shown", "application page ready"]
 MOMENT_LINE = re.compile(r"(?:varno\.startup: )?(?P<moment>[a-z ]+) at (?P<ms>[0-9.]+) ms\s*$")
 
 
@@ -67,6 +74,10 @@ def parse_args():
     parser.add_argument("--build", default=str(ROOT / "build" / "default"), help="build folder")
     parser.add_argument("--client", action="append", default=[], metavar="[LABEL=]PATH",
                         help="client binary to measure; repeat to compare (default: BUILD/varno)")
+    parser.add_argument("--bare", metavar="PATH",
+                        help="the least web-engine program to run beside the clients "
+                             "(default: BUILD/bench/bare_web_view when built)")
+    parser.add_argument("--no-bare", action="store_true", help="run no bare web-engine program")
     parser.add_argument("--no-session", action="store_true",
                         help="start without a saved session: measures the way to the login screen")
     parser.add_argument("--no-prime", action="store_true",
@@ -121,10 +132,12 @@ class DevService:
         self.origin = match.group(1)
 
     def sign_in(self):
+        """The token and the profile of a fresh sign-in."""
         request = urllib.request.Request(self.origin + "/api/auth/login", data=json.dumps(ACCOUNT).encode(),
                                          headers={"Content-Type": "application/json"}, method="POST")
         with urllib.request.urlopen(request, timeout=10) as answer:
-            return json.load(answer)["token"]
+            signed_in = json.load(answer)
+        return signed_in["token"], signed_in.get("user") or {}
 
     def stop(self):
         stop_process(self.process)
@@ -145,6 +158,19 @@ def store_token(token):
     # The token goes through standard input, never on a command line.
     subprocess.run(["secret-tool", "store", "--label=Varno jwt_token", "user", "jwt_token", "server", "Varno",
                     "type", "plaintext"], input=token, text=True, check=True)
+
+
+def page_session(token, user):
+    """The session record the application page reads from its local storage, as the
+    client's hand-off writes it."""
+    value = lambda key, fallback=None: fallback if user.get(key) is None else user[key]
+    return {"userId": value("id", ""),
+            "user": {"id": value("id", ""), "email": value("email", ""), "username": value("username", ""),
+                     "role": value("role", "user"), "trial_start": value("trial_start"),
+                     "avatar_url": value("avatar_url"), "email_verified": user.get("email_verified") is True,
+                     "oauth_provider": value("oauth_provider")},
+            "token": token,
+            "loginAt": time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())}
 
 
 def forget_token():
@@ -294,13 +320,18 @@ def idle_cpu(root, seconds):
 # ---- one run --------------------------------------------------------------------------
 
 class Run:
-    def __init__(self, binary, env, wanted, timeout):
+    def __init__(self, binary, env, wanted, timeout, given=None):
         self.moments = {}
         self.lines = []
         self.done = threading.Event()
         self.wanted = wanted
-        self.process = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.process = subprocess.Popen([binary], env=env,
+                                        stdin=subprocess.DEVNULL if given is None else subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                        start_new_session=True)
+        if given is not None:
+            self.process.stdin.write(given + "\n")
+            self.process.stdin.close()
         threading.Thread(target=self._read, daemon=True).start()
         self.finished = self.done.wait(timeout)
 
@@ -329,6 +360,22 @@ class Run:
             except ProcessLookupError:
                 pass
             self.process.wait()
+
+
+def engine_draws_in_software():
+    """Whether the client lets the web engine draw in software here (no GPU device)."""
+    return not (list(Path("/dev/dri").glob("renderD*")) if Path("/dev/dri").is_dir() else []) \
+        and not Path("/dev/nvidiactl").exists()
+
+
+def bare_env(env):
+    """The bare program draws as the client chooses to on this machine, so that the two
+    differ only in what the client does."""
+    env = dict(env)
+    if engine_draws_in_software() and "QTWEBENGINE_CHROMIUM_FLAGS" not in os.environ:
+        env.update({"QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu --no-unsandboxed-zygote",
+                    "QT_QUICK_BACKEND": "software", "QT_XCB_GL_INTEGRATION": "none"})
+    return env
 
 
 def client_env(base, display, origin, home):
@@ -370,6 +417,15 @@ def main():
         if not os.access(path, os.X_OK):
             sys.exit(f"startup.py: {path} is not built (cmake --build --preset default --target varno)")
         clients.append((label or Path(path).parent.name, path))
+    bare = None
+    if not args.no_session and not args.no_bare:
+        bare = Path(args.bare or Path(args.build) / "bench" / "bare_web_view").resolve()
+        if not os.access(bare, os.X_OK):
+            if args.bare:
+                sys.exit(f"startup.py: {bare} is not built (cmake --build --preset default --target bare_web_view)")
+            bare = None
+    if bare:
+        clients.append((BARE, str(bare)))
 
     moments = LOGIN_MOMENTS if args.no_session else SESSION_MOMENTS
     wanted = moments[-1]
@@ -378,10 +434,13 @@ def main():
     results = {label: [] for label, _ in clients}
     try:
         service = DevService(args.build)
+        session = None
         if args.no_session:
             forget_token()
         else:
-            store_token(service.sign_in())
+            token, user = service.sign_in()
+            store_token(token)
+            session = json.dumps(page_session(token, user))
         print(f"machine: {os.cpu_count()} cores, load {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
         print(f"service {service.origin}, display {display.display}, "
               f"{'no saved session' if args.no_session else 'saved session'}")
@@ -390,7 +449,10 @@ def main():
         plan += [(c, i) for i in range(args.runs) for c in clients]
         for index, ((label, binary), which) in enumerate(plan):
             env = client_env(os.environ, display.display, service.origin, homes[label])
-            run = Run(binary, env, wanted, args.timeout)
+            if label == BARE:
+                run = Run(binary, bare_env(env), wanted, args.timeout, given=session)
+            else:
+                run = Run(binary, env, wanted, args.timeout)
             record = {"moments": run.moments.copy(), "finished": run.finished and wanted in run.moments}
             last_of_label = which == args.runs - 1
             if record["finished"]:
@@ -422,14 +484,18 @@ def main():
         print(f"\n== {label}: {len(done)} of {len(records)} runs reached \"{wanted}\"")
         print("process start →                 median ms  (min–max)")
         for moment in moments:
-            print(f"  {moment:<28}{spread([r['moments'][moment] for r in done if moment in r['moments']])}")
-        pauses = [r["moments"][wanted] - r["moments"]["splash pause over"]
-                  for r in done if "splash pause over" in r["moments"]]
-        print(f"  {wanted + ' after the pause':<28}{spread(pauses)}")
-        if not args.no_session:
-            boots = [r["moments"]["boot page requested"] - r["moments"]["splash pause over"]
-                     for r in done if "splash pause over" in r["moments"]]
-            print(f"  {'boot page after the pause':<28}{spread(boots)}")
+            if label != BARE or moment in BARE_MOMENTS:
+                print(f"  {moment:<28}{spread([r['moments'][moment] for r in done if moment in r['moments']])}")
+        paused = [r["moments"] for r in done if "splash pause over" in r["moments"]]
+        if paused:
+            after_pause = lambda moment: spread([m[moment] - m["splash pause over"] for m in paused if moment in m])
+            print(f"  {wanted + ' after the pause':<28}{after_pause(wanted)}")
+            if not args.no_session:
+                print(f"  {'boot page after the pause':<28}{after_pause('boot page requested')}")
+                # What the user sees: the page once it is both loaded and on the home screen.
+                shown = [max(m[wanted], m["home screen painted"]) - m["splash pause over"]
+                         for m in paused if wanted in m and "home screen painted" in m]
+                print(f"  {'page on screen after pause':<28}{spread(shown)}")
         measured = [r["memory"] for r in done if "memory" in r]
         if measured:
             print(f"PSS, all processes              {spread([m['total_mib'] for m in measured])} MiB")

@@ -23,5 +23,7 @@ void traceScreenFrames(VarnoApp& root) {
     QObject::connect(&root, &VarnoApp::routeChanged, &root, [&root](const QString& name) {
         if (name == QStringLiteral("/login"))
             watchFirstFrame(root.currentScreen(), "login screen painted");
+        else if (name == QStringLiteral("/home"))
+            watchFirstFrame(root.currentScreen(), "home screen painted");
     });
 }

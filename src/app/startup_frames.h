@@ -2,6 +2,6 @@
 
 class VarnoApp;
 
-// Logs, on "varno.startup", when the first frame of the splash and of each login screen
-// the root shows is painted. Nothing is watched unless that category is enabled.
+// Logs, on "varno.startup", when the first frame of the splash and of each login and home
+// screen the root shows is painted. Nothing is watched unless that category is enabled.
 void traceScreenFrames(VarnoApp& root);

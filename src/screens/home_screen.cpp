@@ -14,6 +14,7 @@
 #include "services/notification_service.h"
 #include "services/offline_cache.h"
 #include "webapp/page_scripts.h"
+#include "webapp/web_app_backstage.h"
 #include "webapp/web_app_host.h"
 #include "widgets/varno_brand_loader.h"
 #include "widgets/varno_controls.h"
@@ -28,6 +29,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -115,13 +118,20 @@ QCoro::Task<> signOutIn(QPointer<WebAppHost> web) {
 
 HomeScreen::HomeScreen(Navigator& app, QWidget* parent)
     : VarnoScreen(app, parent)
-    , m_webApp(new WebAppHost(
-          app.session(), [this] { return mounted(); }, this)) {
+    , m_webApp(WebAppBackstage::take(app.session())) {
+    // The web application the splash prepared is taken over as it is, loaded or nearly.
+    if (m_webApp)
+        m_webApp->showIn(this, [this] { return mounted(); });
+    else
+        m_webApp = new WebAppHost(
+            app.session(), [this] { return mounted(); }, this);
+    _loading = !m_webApp->appReady();
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor::fromRgba(VarnoTheme::colors::page));
     setPalette(p);
     buildLayers();
+    placeView();
 
     connect(m_webApp, &WebAppHost::ready, this, &HomeScreen::onAppReady);
     connect(m_webApp, &WebAppHost::nativeLoginNeeded, this, &HomeScreen::_goNativeLogin);
@@ -218,6 +228,9 @@ void HomeScreen::_start() {
         return;
     }
     startWebApp();
+    // A page that was ready before the screen showed opens what waited for it.
+    if (m_webApp->appReady())
+        openWaitingLinks();
 }
 
 void HomeScreen::startWebApp() {
@@ -229,14 +242,25 @@ void HomeScreen::startWebApp() {
 void HomeScreen::buildWebView() {
     if (!mounted())
         return;
-    m_webApp->_buildWebView();
-    if (QWidget* view = m_webApp->viewWidget())
-        m_webLayer->layout()->addWidget(view);
+    // A view taken over goes on with its hand-off; one that stopped short of the page
+    // (no session to hand over then) asks again, now that the screen hears the answer.
+    if (m_webApp->controller())
+        m_webApp->_bootstrapAppLoad();
+    else
+        m_webApp->_buildWebView();
+    placeView();
     m_watchdog->start();
 }
 
+void HomeScreen::placeView() {
+    QWidget* view = m_webApp->viewWidget();
+    if (view && view->parentWidget() != m_webLayer)
+        m_webLayer->layout()->addWidget(view);
+}
+
 void HomeScreen::onSessionRestored() {
-    if (!m_waitingForSession || !mounted())
+    // A sign-out under way wipes the web application: none is started meanwhile.
+    if (!m_waitingForSession || !mounted() || m_webApp->signingOut())
         return;
     // From here on as after a restore at start.
     m_waitingForSession = false;
@@ -326,6 +350,7 @@ void HomeScreen::onAppReady() {
     _loading = false;
     _loadFailed = false;
     _repaint();
+    openWaitingLinks();
 }
 
 QCoro::Task<> HomeScreen::_syncCache() {
@@ -349,6 +374,19 @@ QCoro::Task<> HomeScreen::_reloadFromTitleBar() {
 
 void HomeScreen::_handleDeepLink(const QUrl& uri) {
     const QString host = uri.host().toLower();
+    if (host == QStringLiteral("login")) {
+        _goNativeLogin();
+        return;
+    }
+    const bool onPage = host == QStringLiteral("settings") || host == QStringLiteral("onboarding");
+    // Before the application's page is there, a script would land in the boot page (or
+    // a load would cut the hand-off short): the link waits for the page.
+    if (onPage && !m_webApp->appReady()) {
+        m_waitingLinks << uri;
+        if (m_waitingLinks.size() > waitingLinksLimit)
+            m_waitingLinks.removeFirst();
+        return;
+    }
     if (host == QStringLiteral("settings")) {
         const QStringList segments = uri.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const QString page =
@@ -356,8 +394,19 @@ void HomeScreen::_handleDeepLink(const QUrl& uri) {
         m_webApp->_openWebSettings(page.isEmpty() ? QStringLiteral("general") : page);
     } else if (host == QStringLiteral("onboarding")) {
         m_webApp->openPath(QStringLiteral("/app/onboarding"));
-    } else if (host == QStringLiteral("login")) {
-        _goNativeLogin();
+    }
+}
+
+void HomeScreen::openWaitingLinks() {
+    if (!m_started || !mounted())
+        return;
+    // The command line's link first: it came before any a later start sent.
+    DesktopDeepLink::poll();
+    const QList<QUrl> links = std::exchange(m_waitingLinks, {});
+    for (const QUrl& link : links) {
+        if (!mounted())
+            return; // a link led away from the screen
+        _handleDeepLink(link);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "screens/varno_screen.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QMetaObject>
 #include <QString>
 #include <QUrl>
@@ -29,6 +30,8 @@ public:
     ~HomeScreen() override;
 
     static constexpr auto startWatchdogDelay = std::chrono::seconds(16);
+    // Links that came before the application's page, kept until it is there (the newest).
+    static constexpr qsizetype waitingLinksLimit = 4;
 
     WebAppHost& webApp() const { return *m_webApp; }
     bool loading() const { return _loading; }
@@ -64,6 +67,8 @@ private:
     void _start();
     void startWebApp();
     void buildWebView();
+    void placeView();
+    void openWaitingLinks();
     void onSessionRestored();
     void onRestoreEnded();
     void _teardown();
@@ -88,6 +93,7 @@ private:
     bool _loadFailed = false;
     std::optional<Still> m_still; // a still picture: nothing starts
     bool m_waitingForSession = false;
+    QList<QUrl> m_waitingLinks;
 
     QWidget* m_webLayer = nullptr;
     OfflineTasksScreen* m_offlineList = nullptr;

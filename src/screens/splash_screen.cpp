@@ -7,6 +7,7 @@
 #include "services/hidden_start.h"
 #include "services/offline_cache.h"
 #include "webapp/web_profile.h"
+#include "webapp/web_app_backstage.h"
 #include "widgets/first_frame.h"
 #include "widgets/varno_brand_loader.h"
 
@@ -32,10 +33,13 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
     try {
         co_await root.session().init();
         startuptrace::mark("restore answered");
-        // The home screen comes next: the web engine starts during the pause (once the
-        // window shows, after a start at log-in).
-        if (root.session().isAuthenticated() && !HiddenStart::instance().active())
+        // The home screen comes next: the web engine starts and the web application is
+        // handed the session out of sight during the pause; the home screen shows it
+        // (once the window shows, after a start at log-in).
+        if (alive(self) && root.session().isAuthenticated() && !HiddenStart::instance().active()) {
             warmUpVarnoWebView(WebProfile::current());
+            WebAppBackstage::prepare(root.session(), this, [self] { return alive(self); });
+        }
         co_await async::sleep(pause);
         startuptrace::mark("splash pause over");
         if (!alive(self) || self->_navigated)

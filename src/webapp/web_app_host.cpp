@@ -13,7 +13,6 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/desktop_chrome_theme.h"
-#include "services/desktop_deep_link.h"
 #include "services/desktop_locale_service.h"
 #include "services/offline_cache.h"
 #include "webapp/desktop_update_bridge.h"
@@ -29,6 +28,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 // Script texts and URLs are named before each wait: GCC 12 mishandles temporaries
 // (conditionals above all) inside a co_await expression.
 
@@ -39,10 +40,11 @@ const QString bootPath = QStringLiteral("/api/auth/shell/webview-boot");
 
 } // namespace
 
-WebAppHost::WebAppHost(AuthService& session, std::function<bool()> shown, QObject* parent)
+WebAppHost::WebAppHost(AuthService& session, std::function<bool()> shown, QObject* parent, Stage stage)
     : QObject(parent)
     , m_session(session)
     , m_shown(std::move(shown))
+    , m_stage(stage)
     , m_bootFallback(new QTimer(this)) {
     m_bootFallback->setObjectName(QStringLiteral("bootFallback"));
     m_bootFallback->setSingleShot(true);
@@ -63,7 +65,42 @@ QWidget* WebAppHost::viewWidget() const {
     return _controller ? _controller->widget() : nullptr;
 }
 
+void WebAppHost::showIn(QObject* owner, std::function<bool()> ownerShown) {
+    setParent(owner);
+    m_shown = std::move(ownerShown);
+    m_stage = Stage::OnScreen;
+    if (m_chromeTheme)
+        DesktopChromeTheme::instance().apply(*std::exchange(m_chromeTheme, std::nullopt));
+    // On the next turn: the screen is the one shown only once its route change is done.
+    for (const auto signal : std::exchange(m_untold, {}))
+        QMetaObject::invokeMethod(
+            this,
+            [this, signal] {
+                if (shown())
+                    (this->*signal)();
+            },
+            Qt::QueuedConnection);
+}
+
+void WebAppHost::tell(void (WebAppHost::*signal)()) {
+    if (!backstage()) {
+        (this->*signal)();
+        return;
+    }
+    if (!m_untold.contains(signal))
+        m_untold << signal;
+}
+
+void WebAppHost::applyChromeTheme(const std::optional<QString>& theme) {
+    if (backstage())
+        m_chromeTheme = theme;
+    else
+        DesktopChromeTheme::instance().apply(theme);
+}
+
 void WebAppHost::_buildWebView() {
+    if (_controller)
+        return; // the view is never replaced
     _controller = createVarnoWebViewController(WebProfile::current());
     if (!_controller)
         return;
@@ -90,7 +127,9 @@ void WebAppHost::_buildWebView() {
             self->_onPageFinished(url);
     });
     view.setWebResourceErrorHandler([](const QString&) {});
-    m_update = new DesktopUpdateBridge(_controller.get(), m_shown, this);
+    // Asked through the host: a screen that takes the host over changes what is shown.
+    m_update = new DesktopUpdateBridge(
+        _controller.get(), [this] { return shown(); }, this);
     m_comforts = new WebComforts(view, WebComforts::defaultDownloadFolder(), this);
     connect(m_comforts, &WebComforts::pageLost, this, &WebAppHost::onPageLost);
     _bootstrapAppLoad();
@@ -101,7 +140,7 @@ void WebAppHost::onPageLost() {
     _appReady = false;
     m_bootFallback->stop();
     if (shown())
-        Q_EMIT pageLost();
+        tell(&WebAppHost::pageLost);
 }
 
 void WebAppHost::restartHandOff() {
@@ -128,7 +167,7 @@ QCoro::Task<> WebAppHost::_bootstrapAppLoad() {
         co_return;
     // A session that is being signed out is handed to no page.
     if (!token || token->isEmpty() || !m_session.user() || m_session.signingOut()) {
-        Q_EMIT nativeLoginNeeded();
+        tell(&WebAppHost::nativeLoginNeeded);
         co_return;
     }
     _bootStarted = true;
@@ -173,7 +212,7 @@ QCoro::Task<> WebAppHost::_injectSessionAndOpenApp() {
         if (!self || !shown())
             co_return;
         if (!token || token->isEmpty()) {
-            Q_EMIT nativeLoginNeeded();
+            tell(&WebAppHost::nativeLoginNeeded);
             co_return;
         }
         if (!_controller)
@@ -196,7 +235,7 @@ QCoro::Task<bool> WebAppHost::_injectSession() {
     if (!self || !shown())
         co_return false;
     if (!token || token->isEmpty() || !m_session.user()) {
-        Q_EMIT nativeLoginNeeded();
+        tell(&WebAppHost::nativeLoginNeeded);
         co_return false;
     }
     if (!_controller || !isVarnoOriginUrl(_controller->currentUrl()))
@@ -243,7 +282,7 @@ QCoro::Task<> WebAppHost::_enforceAccessAndTheme() {
         const std::optional<QString> theme = co_await ApiService::fetchUserTheme();
         if (!self || !shown())
             co_return;
-        DesktopChromeTheme::instance().apply(theme);
+        applyChromeTheme(theme);
     } catch (...) {
         logIgnored(lcWeb, "reading the theme");
     }
@@ -302,9 +341,7 @@ QCoro::Task<> WebAppHost::_applyFixes() {
     }
     if (!self || !shown())
         co_return;
-    DesktopChromeTheme::instance().apply(theme);
-    // A link that came while the application was loading is handled now.
-    DesktopDeepLink::poll();
+    applyChromeTheme(theme);
     if (m_update)
         m_update->_syncDesktopUpdateToWeb();
 }
@@ -324,9 +361,13 @@ QCoro::Task<> WebAppHost::_handleWebLogout() {
     QPointer<WebAppHost> self(this);
     // The view is kept until the wipe is done, even when the screen goes meanwhile: the
     // old session must not survive in the web profile.
-    const std::shared_ptr<WebViewController> view = _controller;
+    std::shared_ptr<WebViewController> view = _controller;
+    m_signingOut = true;
     co_await ignoreFailure(m_session.logout(), lcWeb, "signing out at the service");
     co_await ignoreFailure(OfflineCache::clearAll(), lcWeb, "emptying the cache");
+    // A view built while the sign-out waited (a restore answered meanwhile) is wiped too.
+    if (!view && self)
+        view = _controller;
     if (view) {
         const QString clearStorage = pagescripts::clearStorageJs();
         co_await ignoreFailure(view->runJavaScript(clearStorage), lcWeb, "clearing the page's storage");
@@ -335,6 +376,7 @@ QCoro::Task<> WebAppHost::_handleWebLogout() {
     co_await clearVarnoWebViewSession(cookies);
     if (!self)
         co_return;
+    m_signingOut = false;
     _sessionInjected = false;
     _bootStarted = false;
     _openAppStarted = false;
@@ -342,7 +384,7 @@ QCoro::Task<> WebAppHost::_handleWebLogout() {
     if (m_comforts)
         m_comforts->recovery().watch(false);
     if (shown())
-        Q_EMIT signedOut();
+        tell(&WebAppHost::signedOut);
 }
 
 QCoro::Task<> WebAppHost::_openWebSettings(QString page) {

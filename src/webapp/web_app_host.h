@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,11 +25,23 @@ class WebViewController;
 // native session into the page, the page scripts and the sign-out the page asks for.
 // The home screen owns it, shows its view and reads its state; `shown` tells whether
 // that screen is still the one on display, which every step checks after its waits.
+//
+// Made backstage (see WebAppBackstage), it works out of sight until a screen takes it
+// over: the page loads, but nothing of it reaches the window (the chrome's theme) and the
+// screen hears what it missed when it takes the host.
 class WebAppHost : public QObject {
     Q_OBJECT
 public:
-    WebAppHost(AuthService& session, std::function<bool()> shown, QObject* parent = nullptr);
+    enum class Stage { OnScreen, Backstage };
+    WebAppHost(AuthService& session, std::function<bool()> shown, QObject* parent = nullptr,
+               Stage stage = Stage::OnScreen);
     ~WebAppHost() override;
+
+    // A screen takes a backstage host over: it becomes the owner, `ownerShown` says from
+    // then on whether it is shown, and what the host kept back reaches the window and the
+    // screen (on the next turn).
+    void showIn(QObject* owner, std::function<bool()> ownerShown);
+    bool backstage() const { return m_stage == Stage::Backstage; }
 
     static constexpr auto bootFallbackDelay = std::chrono::seconds(3);
     static constexpr auto themeTimeout = std::chrono::seconds(3);
@@ -45,12 +58,14 @@ public:
     bool sessionInjected() const { return _sessionInjected; }
     bool bootStarted() const { return _bootStarted; }
     bool openAppStarted() const { return _openAppStarted; }
+    // From the start of a sign-out until its wipe is done.
+    bool signingOut() const { return m_signingOut; }
     QTimer* bootFallback() const { return m_bootFallback; }
     DesktopUpdateBridge* updates() const { return m_update; }
     // Zoom, find, downloads and the rest around the view; none before the view is built.
     WebComforts* comforts() const { return m_comforts; }
 
-    // Creates the web view with its settings in order and starts the hand-off.
+    // Creates the web view with its settings in order and starts the hand-off; once.
     void _buildWebView();
     // Runs the hand-off again from the start (the load-failed panel's retry).
     void restartHandOff();
@@ -91,9 +106,17 @@ Q_SIGNALS:
 private:
     bool shown() const { return m_shown(); }
     void onPageLost();
+    // Tells the screen, or keeps it for the screen that takes a backstage host.
+    void tell(void (WebAppHost::*signal)());
+    void applyChromeTheme(const std::optional<QString>& theme);
 
     AuthService& m_session;
     std::function<bool()> m_shown;
+    Stage m_stage;
+    QList<void (WebAppHost::*)()> m_untold;
+    // The chrome's theme, kept back while backstage.
+    std::optional<std::optional<QString>> m_chromeTheme;
+    bool m_signingOut = false;
     // Shared so that a sign-out in progress can finish with the view after the screen went.
     std::shared_ptr<WebViewController> _controller;
     bool _appReady = false;

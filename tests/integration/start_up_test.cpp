@@ -106,8 +106,9 @@ TEST_F(StartUpTest, StepsThatFailOnTheirOwnDoNotStopTheClient) {
 }
 
 // Links given while the splash shows (on the command line, or forwarded by a later
-// start) wait until a screen takes links; a focus change meanwhile does not eat them.
-TEST_F(StartUpTest, LinksGivenDuringTheSplashReachTheHomeScreen) {
+// start) wait until the application's page is there; a focus change meanwhile does not
+// eat them, and each opens once.
+TEST_F(StartUpTest, LinksGivenDuringTheSplashReachTheApplication) {
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EnvOverride runtimeDir("XDG_RUNTIME_DIR", runtime.path());
@@ -132,17 +133,34 @@ TEST_F(StartUpTest, LinksGivenDuringTheSplashReachTheHomeScreen) {
     EXPECT_EQ(client.root->currentRoute(), QStringLiteral("/"));
 
     ASSERT_TRUE(waitUntil([&] { return client.root->currentRoute() == QStringLiteral("/home"); }, 5s));
+    ASSERT_NE(webViews.last(), nullptr);
+    FakeWebView& web = *webViews.last();
     const auto settingsScripts = [&](const char* page) {
-        return webViews.last() ? webViews.last()->scriptsContaining(QStringLiteral("App.openSettingsPage('%1')")
-                                                                        .arg(QLatin1String(page)))
-                                        .size()
-                               : 0;
+        return web.scriptsContaining(QStringLiteral("App.openSettingsPage('%1')").arg(QLatin1String(page)))
+            .size();
     };
-    ASSERT_TRUE(waitUntil([&] { return settingsScripts("general") > 0; }));
-    EXPECT_EQ(settingsScripts("general"), 1);
-    // The command-line link waited in its file for the home screen.
+    // The home screen takes links; the focus hands it the command line's, yet the page is
+    // still the boot page.
+    ASSERT_TRUE(waitUntil([&] { return !web.loads.isEmpty(); }));
     Q_EMIT client.windowManager.windowEvent(WindowEvent::Focus);
-    EXPECT_TRUE(waitUntil([&] { return settingsScripts("notifications") == 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return client.linkHost->heldLinks().isEmpty() && !QFile::exists(DesktopDeepLink::_path()); }));
+    EXPECT_EQ(settingsScripts("general") + settingsScripts("notifications"), 0);
+
+    web.finishPage(server.origin() + QStringLiteral("/api/auth/shell/webview-boot"));
+    ASSERT_TRUE(
+        waitUntil([&] { return !web.scriptsContaining(QStringLiteral("webview-session")).isEmpty(); }));
+    web.finishPage(server.origin() + QStringLiteral("/app"));
+    ASSERT_TRUE(
+        waitUntil([&] { return settingsScripts("general") > 0 && settingsScripts("notifications") > 0; }));
+    Q_EMIT client.windowManager.windowEvent(WindowEvent::Focus);
+    web.finishPage(server.origin() + QStringLiteral("/app")); // a reload
+    const auto fixUps = [&] {
+        return web.scriptsContaining(QStringLiteral("varno-desktop-shell-css")).size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return fixUps() == 2; }));
+    EXPECT_EQ(settingsScripts("general"), 1);
+    EXPECT_EQ(settingsScripts("notifications"), 1);
     EXPECT_FALSE(QFile::exists(DesktopDeepLink::_path()));
 }
 

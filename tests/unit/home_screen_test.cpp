@@ -307,6 +307,7 @@ TEST(HomeScreen, SettingsPageNamesAreCleaned) {
     HomeScreenHarness h;
     h.signIn();
     HomeScreen* home = h.openHome();
+    h.reachApp();
     FakeWebView& web = h.web();
     struct Case {
         QString link;
@@ -335,6 +336,7 @@ TEST(HomeScreen, OtherDeepLinks) {
     HomeScreenHarness h;
     h.signIn();
     HomeScreen* home = h.openHome();
+    h.reachApp();
     FakeWebView& web = h.web();
     home->_handleDeepLink(QUrl(QStringLiteral("varno://onboarding")));
     ASSERT_TRUE(waitUntil([&] { return web.loads.size() == 2; }));
@@ -476,13 +478,29 @@ TEST(HomeScreen, LinksReachTheShownHomeScreen) {
     HomeScreenHarness h;
     h.signIn();
     DesktopDeepLink::listenNative();
-    // Parked while the application loads: handled once its page is fixed up.
+    // Parked while the application loads, or sent by a later start meanwhile: each is
+    // handled once the application's page is there, not in the boot page.
     DesktopDeepLink::persist(QStringLiteral("varno://settings/privacy"));
     HomeScreen* home = h.openHome();
     EXPECT_TRUE(DesktopDeepLink::holdsOnLink(home));
-    h.reachApp();
-    ASSERT_TRUE(waitUntil([&] { return !settingsScripts(h.web()).isEmpty(); }));
+    await(MethodChannels::instance().invokeMethod(QStringLiteral("varno/deep_link"), QStringLiteral("opened"),
+                                                  QStringLiteral("varno://settings/account")));
+    await(MethodChannels::instance().invokeMethod(QStringLiteral("varno/deep_link"), QStringLiteral("opened"),
+                                                  QStringLiteral("varno://onboarding")));
+    h.web().finishPage(h.bootUrl());
+    ASSERT_TRUE(
+        waitUntil([&] { return !h.web().scriptsContaining(QStringLiteral("webview-session")).isEmpty(); }));
+    EXPECT_TRUE(settingsScripts(h.web()).isEmpty());
+    EXPECT_EQ(h.web().loads.size(), 1); // the boot page only
+    h.web().finishPage(h.url(QStringLiteral("/app")));
+    ASSERT_TRUE(waitUntil([&] { return settingsScripts(h.web()).size() == 2 && h.web().loads.size() == 2; }));
     EXPECT_TRUE(settingsScripts(h.web())[0].contains(QStringLiteral("App.openSettingsPage('privacy')")));
+    EXPECT_TRUE(settingsScripts(h.web())[1].contains(QStringLiteral("App.openSettingsPage('account')")));
+    EXPECT_EQ(h.web().loads.last().toString(), h.url(QStringLiteral("/app/onboarding")));
+    h.web().finishPage(h.url(QStringLiteral("/app/onboarding")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return h.web().scriptsContaining(QStringLiteral("varno-desktop-shell-css")).size() == 2; }));
+    EXPECT_EQ(settingsScripts(h.web()).size(), 2);
 
     // Parked while the window was in the background: handled when it comes back.
     DesktopDeepLink::persist(QStringLiteral("varno://onboarding"));
@@ -497,4 +515,29 @@ TEST(HomeScreen, LinksReachTheShownHomeScreen) {
     EXPECT_EQ(h.app.currentRoute(), QStringLiteral("/login"));
     spin();
     EXPECT_FALSE(DesktopDeepLink::hasOnLink());
+}
+
+// A sign-out from the title bar while the saved session waits for the service: a restore
+// answered during it signs no web view in, and whatever view there is ends wiped.
+TEST(HomeScreen, ASignOutLeavesNoSignedInViewWhenARestoreAnswersDuringIt) {
+    WaitingHome h;
+    ASSERT_NE(h.screen, nullptr);
+    h.service.on("POST", "/api/auth/logout", TestHttpServer::Response::json(200, {{"ok", true}}).after(500));
+    AppCommands::instance().signOut();
+    ASSERT_TRUE(waitUntil([&] { return h.service.count("/api/auth/logout") == 1; }));
+    h.profileComesBack();
+    await(h.session.retryRestore());
+
+    ASSERT_TRUE(
+        waitUntil([&] { return h.app.currentRoute() == QStringLiteral("/login"); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(QFile::exists(h.data.path() + QStringLiteral("/Varno/wipe-webview.flag")));
+    EXPECT_FALSE(h.session.isAuthenticated());
+    // One view at most, and that one holds nothing of the session.
+    ASSERT_LE(h.webViews.created(), 1);
+    if (FakeWebView* view = h.webViews.last()) {
+        FakeWebView& web = *view;
+        EXPECT_TRUE(web.cookies.empty());
+        EXPECT_FALSE(
+            web.scriptsContaining(QStringLiteral("localStorage.clear(); sessionStorage.clear();")).isEmpty());
+    }
 }

@@ -129,6 +129,7 @@
   }
 
   function openSettingsPage(page) {
+    window.__varnoSettingsOpened.push(String(page));
     var name = SETTINGS_PAGES.hasOwnProperty(page) ? page : 'general';
     switchView('settings');
     $('settings-page').setAttribute('data-page', name);
@@ -161,6 +162,7 @@
   }
 
   window.__varnoResyncCount = 0;
+  window.__varnoSettingsOpened = [];
   window.App = {
     openSettingsPage: openSettingsPage,
     switchView: switchView,
