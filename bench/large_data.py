@@ -44,7 +44,7 @@ import startup  # noqa: E402  (the shared machinery: display, keyring, one clien
 
 ROOT = Path(__file__).resolve().parent.parent
 INNER = "VARNO_LARGE_DATA_INNER"
-SIZES = {"200 tasks": (200, 100), "10,000 tasks": (10000, 5000)}
+SIZES = {"200": (200, 100), "10000": (10000, 5000)}
 ONLINE_MOMENTS = ["window shown", "first splash frame painted", "splash pause over", "application page ready"]
 OFFLINE_MOMENT = "offline list painted"
 
@@ -64,7 +64,7 @@ def parse_args():
     parser.add_argument("--build", default=str(ROOT / "build" / "default"), help="build folder")
     parser.add_argument("--client", action="append", default=[], metavar="[LABEL=]PATH",
                         help="client binary to measure; repeat to compare (default: BUILD/varno)")
-    parser.add_argument("--sizes", default=",".join(SIZES), help="which sizes, by name (default both)")
+    parser.add_argument("--sizes", default=",".join(SIZES), help="task counts to run, of 200 and 10000 (default both)")
     return parser.parse_args()
 
 
@@ -239,7 +239,7 @@ def main():
                     env = startup.client_env(os.environ, display.display, service.origin, entry["home"])
                     record = one_run(args, binary, env, "application page ready", args.timeout, True,
                                      entry["home"])
-                    print(f"  {size}: online run {index + 1}/{len(plan)} {label} {which}: "
+                    print(f"  {size} tasks: online run {index + 1}/{len(plan)} {label} {which}: "
                           f"{'ok' if record['finished'] else 'TIMED OUT'}", flush=True)
                     if which != "prime":
                         entry["online"].append(record)
@@ -249,7 +249,7 @@ def main():
                     # A port nothing listens on: the service is unreachable, the session stays saved.
                     env = startup.client_env(os.environ, display.display, "http://127.0.0.1:9", entry["home"])
                     record = one_run(args, binary, env, OFFLINE_MOMENT, args.offline_wait + 10, False)
-                    print(f"  {size}: offline run {index + 1} {label}", flush=True)
+                    print(f"  {size} tasks: offline run {index + 1} {label}", flush=True)
                     entry["offline"].append(record)
                 if args.idle > 0:
                     for label, binary in clients:
@@ -271,7 +271,7 @@ def main():
 
     print(f"load after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
     for size in sizes:
-        print(f"\n======== {size} (and {SIZES[size][1]} events)")
+        print(f"\n======== {SIZES[size][0]} tasks and {SIZES[size][1]} events")
         for label, _ in clients:
             entry = results[(size, label)]
             online = [r for r in entry["online"] if r["finished"]]
