@@ -1,5 +1,7 @@
-// One reminder pass over 10,000 cached tasks and 2,000 cached events, as the 45-second
-// ticker runs it, against one full decode of the same cached texts.
+// One reminder pass over a heavy user's cache (10,000 tasks, 2,000 of them today with a
+// start time, and 5,000 calendar events), as the 45-second ticker runs it; the first pass
+// after a sync, which works the reminder moments out again; and one full decode of the
+// same cached texts.
 
 #include "boxstore/box_store.h"
 #include "core/clock.h"
@@ -30,43 +32,61 @@ public:
 
 CountingNotifier notifier;
 
-// Nothing here waits, so every task has finished when its call returns.
+Json heavyTasks() {
+    const std::string today = toStd(records::today());
+    Json tasks = Json::array();
+    for (int i = 0; i < 10000; ++i) {
+        Json task = {{"id", i}, {"title", "Task " + std::to_string(i)}, {"status", i % 7 ? "todo" : "done"}};
+        task["scheduledDate"] = i % 5 == 0 ? today : std::string("2026-01-01");
+        task["startTime"] = std::to_string(i % 24) + ":" + std::to_string(i % 60);
+        tasks.push_back(task);
+    }
+    return tasks;
+}
+
 void fillCache() {
     static MemoryCredentialStore credentials;
     Platform::instance().credentials = &credentials;
     Platform::instance().desktopNotifier = &notifier;
-    OfflineCache::init();
+    QCoro::waitFor(OfflineCache::init());
 
     const QDateTime now = Clock::now();
-    const std::string today = toStd(records::today());
-    Json tasks = Json::array();
-    for (int i = 0; i < 10000; ++i) {
-        Json task = {{"id", i}, {"title", "Task " + std::to_string(i)}, {"status", i % 5 ? "todo" : "done"}};
-        task["scheduledDate"] = i % 50 == 0 ? today : std::string("2026-01-01");
-        task["startTime"] = std::to_string(i % 24) + ":" + std::to_string(i % 60);
-        tasks.push_back(task);
-    }
-    OfflineCache::cacheTasks(tasks);
+    QCoro::waitFor(OfflineCache::cacheTasks(heavyTasks()));
 
     Json events = Json::array();
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const QDateTime start = now.addSecs(qint64(i - 400) * 1111).toUTC();
         events.push_back({{"id", i},
                           {"title", "Event " + std::to_string(i)},
                           {"start_datetime", toStd(records::timestamp(start))},
                           {"end_datetime", toStd(records::timestamp(start.addSecs(3600)))}});
     }
-    OfflineCache::cacheEvents(events);
+    QCoro::waitFor(OfflineCache::cacheEvents(events));
 }
 
 void BM_ReminderPass(benchmark::State& state) {
     NotificationService service;
-    service.init(); // one pass already: what is due now is recorded
+    QCoro::waitFor(service.init()); // one pass already: what is due now is recorded
     for (auto _ : state)
-        service.scheduleEventReminders(); // one pass, finished when it returns
+        service.scheduleEventReminders(); // one pass, finished when it returns: nothing waits
     state.counters["toasts"] = notifier.shown;
 }
 BENCHMARK(BM_ReminderPass)->Unit(benchmark::kMicrosecond);
+
+// The pass that follows a sync: the cached lists are new, so today's tasks are picked out
+// and the moments worked out again (the list's decoding happens at the sync, off the UI
+// thread, and is not counted).
+void BM_FirstPassAfterSync(benchmark::State& state) {
+    NotificationService service;
+    QCoro::waitFor(service.init());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoro::waitFor(OfflineCache::cacheTasks(heavyTasks()));
+        state.ResumeTiming();
+        service.scheduleEventReminders();
+    }
+}
+BENCHMARK(BM_FirstPassAfterSync)->Unit(benchmark::kMillisecond);
 
 void BM_FullDecode(benchmark::State& state) {
     const Box* tasksBox = BoxStore::instance().box(QString::fromLatin1(OfflineCache::tasksBox));

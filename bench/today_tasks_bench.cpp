@@ -15,11 +15,10 @@
 
 namespace {
 
-// Nothing here waits, so every task has finished when its call returns.
 void fillCache() {
     static MemoryCredentialStore credentials;
     Platform::instance().credentials = &credentials;
-    OfflineCache::init();
+    QCoro::waitFor(OfflineCache::init());
     const std::string today = toStd(records::today());
     Json tasks = Json::array();
     for (int i = 0; i < 10000; ++i) {
@@ -32,7 +31,7 @@ void fillCache() {
             task["scheduledDate"] = "2026-01-01";
         tasks.push_back(task);
     }
-    OfflineCache::cacheTasks(tasks);
+    QCoro::waitFor(OfflineCache::cacheTasks(tasks));
 }
 
 void BM_TodayTasksMemoised(benchmark::State& state) {

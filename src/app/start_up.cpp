@@ -59,6 +59,12 @@ QCoro::Task<> setUpWindow(RunningClient* client, bool shown) {
     AppCommands::installMenuChannel();
 }
 
+// Without the offline cache the client still signs in and shows the web application.
+QCoro::Task<> openCacheThenReminders() {
+    co_await tolerate("offline cache", [] { return OfflineCache::init(); });
+    co_await tolerate("reminders", [] { return NotificationService::instance().init(); });
+}
+
 } // namespace
 
 QCoro::Task<> forgetEarlierInstallation() {
@@ -115,10 +121,9 @@ QCoro::Task<> run(RunningClient* client, QStringList args) {
     // The web view profile of the last sign-out goes before any web view exists.
     consumeWebViewWipeFlag();
 
-    // Without the offline cache the client still signs in and shows the web application.
-    co_await tolerate("offline cache", [] { return OfflineCache::init(); });
-
-    co_await tolerate("reminders", [] { return NotificationService::instance().init(); });
+    // The cache opens, then the reminders start, while the splash shows: a large cache takes
+    // a while to read and decrypt (off this thread), and whatever reads it waits for it.
+    openCacheThenReminders();
     // The web application's own notifications take the reminders' way to the desktop.
     PageNotifications::setPresenter([](const QString& title, const QString& body) {
         if (DesktopNotifier* notifier = Platform::instance().desktopNotifier)

@@ -69,8 +69,8 @@ QString Box::lockPath(const QString& folder, const QString& name) {
     return Paths::join(folder, name.toLower() + QLatin1String(lockExtension));
 }
 
-std::unique_ptr<Box> Box::open(const QString& folder, const QString& name, const BoxCipher& cipher,
-                               FileFactory files) {
+std::unique_ptr<Box> Box::openUnread(const QString& folder, const QString& name, const BoxCipher& cipher,
+                                     FileFactory files) {
     if (!files)
         files = plainFile;
     // The lock comes first, so that no other process is mid-compaction while the
@@ -88,20 +88,42 @@ std::unique_ptr<Box> Box::open(const QString& folder, const QString& name, const
 
     std::unique_ptr<Box> box(new Box(folder, name, cipher, std::move(files), std::move(lock)));
     box->openDataFile();
+    return box;
+}
+
+std::unique_ptr<Box> Box::open(const QString& folder, const QString& name, const BoxCipher& cipher,
+                               FileFactory files) {
+    std::unique_ptr<Box> box = openUnread(folder, name, cipher, std::move(files));
     const QByteArray content = box->m_file->readAll();
     if (box->m_file->error() != QFileDevice::NoError)
         storeFailure("box file cannot be read");
+    box->takeFrames(Frames{boxframe::scan(content, cipher), content.size()});
+    return box;
+}
 
-    boxframe::Scan scan = boxframe::scan(content, cipher);
-    if (scan.validEnd < content.size()) {
-        qCInfo(lcCache) << "box" << name << "cut at offset" << scan.validEnd << "of" << content.size();
-        if (!box->m_file->resize(scan.validEnd))
+Box::Frames Box::readFrames(const QString& dataFile, const BoxCipher& cipher) {
+    QFile file(dataFile);
+    if (!file.open(QIODevice::ReadOnly))
+        storeFailure("box file cannot be read");
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        storeFailure("box file cannot be read");
+    return Frames{boxframe::scan(content, cipher), content.size()};
+}
+
+void Box::takeFrames(Frames frames) {
+    boxframe::Scan& scan = frames.scan;
+    if (scan.validEnd < frames.fileSize) {
+        qCInfo(lcCache) << "box" << m_name << "cut at offset" << scan.validEnd << "of" << frames.fileSize;
+        if (!m_file->resize(scan.validEnd))
             storeFailure("box file cannot be repaired");
     }
-    box->m_entries = std::move(scan.entries);
-    box->m_end = scan.validEnd;
-    box->m_superseded = scan.superseded;
-    return box;
+    m_entries = std::move(scan.entries);
+    m_live = 0;
+    for (const boxframe::Entry& entry : std::as_const(m_entries))
+        m_live += entry.size;
+    m_end = scan.validEnd;
+    m_superseded = scan.superseded;
 }
 
 void Box::deleteFiles(const QString& folder, const QString& name) {
@@ -144,6 +166,10 @@ void Box::write(const QString& key, const QString& text) {
     append(id, boxframe::encodeFrame(id, text, m_cipher), text, false);
 }
 
+void Box::writeFrame(const QString& key, const QString& text, const QByteArray& frame) {
+    append(boxframe::textKey(key), frame, text, false);
+}
+
 void Box::remove(const QString& key) {
     const boxframe::KeyId id = boxframe::textKey(key);
     if (!m_entries.contains(id))
@@ -173,11 +199,16 @@ void Box::append(const boxframe::KeyId& key, const QByteArray& frame, std::optio
         storeFailure("box write failed");
     }
 
-    const bool existed = m_entries.contains(key);
-    if (deletion)
+    const auto previous = m_entries.constFind(key);
+    const bool existed = previous != m_entries.cend();
+    if (existed)
+        m_live -= previous->size;
+    if (deletion) {
         m_entries.remove(key);
-    else
+    } else {
         m_entries.insert(key, boxframe::Entry{m_end, frame.size(), std::move(text)});
+        m_live += frame.size();
+    }
     if (existed || deletion)
         ++m_superseded;
     m_end += frame.size();
@@ -194,6 +225,7 @@ void Box::rollBack() {
 void Box::clear() {
     m_entries.clear();
     m_end = 0;
+    m_live = 0;
     m_superseded = 0;
     if (ensureDataFile() && m_file->resize(0))
         return;
@@ -204,7 +236,11 @@ void Box::clear() {
 }
 
 void Box::compactIfDue() {
-    if (m_superseded > compactionMinimum && m_superseded > compactionRatio * double(m_entries.size())) {
+    const bool manyFrames =
+        m_superseded > compactionMinimum && m_superseded > compactionRatio * double(m_entries.size());
+    const qint64 waste = m_end - m_live;
+    const bool muchWaste = waste > m_live && waste > compactionWasteMinimum;
+    if (manyFrames || muchWaste) {
         if (!compact())
             qCWarning(lcCache) << "box" << m_name << "compaction failed; it stays as it is";
     }

@@ -30,7 +30,9 @@ std::uint32_t frameChecksum(const char* frame, std::size_t length, std::uint32_t
 }
 
 std::optional<QString> strictUtf8(const char* data, qsizetype size) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A leading U+FEFF is part of the text, as it was written, not a byte-order mark.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(QByteArrayView(data, size));
     if (decoder.hasError())
         return std::nullopt;
@@ -52,6 +54,28 @@ std::optional<QString> decodeValue(const QByteArray& plain) {
     if (!text)
         undecodable("box text value is not UTF-8");
     return text;
+}
+
+// Where the key of an intact frame ends, or none when the frame is too short to hold one.
+// From here on anything the frame holds that does not decode is an error.
+std::optional<qint64> keyEndOf(const char* frame, qint64 bodyEnd) {
+    if (bodyEnd < 5)
+        return std::nullopt;
+    qint64 keyEnd = 0;
+    if (frame[4] == integerKeyType) {
+        keyEnd = 5 + 4;
+    } else if (frame[4] == textKeyType) {
+        if (bodyEnd < 6)
+            return std::nullopt;
+        keyEnd = 6 + qint64(static_cast<unsigned char>(frame[5]));
+    } else {
+        undecodable("unknown box key type");
+    }
+    if (keyEnd > bodyEnd)
+        return std::nullopt;
+    if (frame[4] == textKeyType && !strictUtf8(frame + 6, keyEnd - 6))
+        undecodable("box key is not UTF-8");
+    return keyEnd;
 }
 
 } // namespace
@@ -117,30 +141,22 @@ Scan scan(const QByteArray& file, const BoxCipher& cipher) {
             readU32(frame + length - 4))
             break;
 
-        // From here on the frame is intact: anything it holds that does not decode is an error.
+        // An intact frame with no room for its key records nothing: it alone is passed over.
         const qint64 bodyEnd = length - 4;
-        qint64 keyEnd = 0;
-        if (frame[4] == integerKeyType) {
-            keyEnd = 5 + 4;
-        } else if (frame[4] == textKeyType) {
-            if (bodyEnd < 6)
-                undecodable("box frame too short for its key");
-            keyEnd = 6 + qint64(static_cast<unsigned char>(frame[5]));
-            if (keyEnd <= bodyEnd && !strictUtf8(frame + 6, keyEnd - 6))
-                undecodable("box key is not UTF-8");
-        } else {
-            undecodable("unknown box key type");
+        const std::optional<qint64> keyEnd = keyEndOf(frame, bodyEnd);
+        if (!keyEnd) {
+            pos += length;
+            result.validEnd = pos;
+            continue;
         }
-        if (keyEnd > bodyEnd)
-            undecodable("box frame too short for its key");
 
-        const KeyId key(frame + 4, keyEnd - 4);
+        const KeyId key(frame + 4, *keyEnd - 4);
         const bool existed = result.entries.contains(key);
-        if (keyEnd == bodyEnd) { // deletion frame
+        if (*keyEnd == bodyEnd) { // deletion frame
             result.entries.remove(key);
             ++result.superseded;
         } else {
-            const auto plain = cipher.decrypt(QByteArray::fromRawData(frame + keyEnd, bodyEnd - keyEnd));
+            const auto plain = cipher.decrypt(QByteArray::fromRawData(frame + *keyEnd, bodyEnd - *keyEnd));
             if (!plain)
                 undecodable("box value cannot be decrypted");
             result.entries.insert(key, Entry{pos, length, decodeValue(*plain)});

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QThreadPool>
 
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@
 class BoxStore {
 public:
     static BoxStore& instance();
+    BoxStore();
+    ~BoxStore();
 
     // Closes every open box and uses `folder` (created when missing) from now on.
     // Throws VarnoError(Store) when the folder cannot be created.
@@ -27,12 +30,18 @@ public:
     QCoro::Task<> deleteBoxFromDisk(QString name);
 
     // Writes and clears of an open box; VarnoError(Store) when it is not open or the write fails.
+    // A value of `largeValue` characters or more is encrypted on another thread.
     QCoro::Task<> put(QString box, QString key, QString value);
     QCoro::Task<> clear(QString box);
+
+    static constexpr qsizetype largeValue = 64 * 1024;
 
 private:
     Box& openOrThrow(const QString& name) const;
 
     QString m_folder;
     std::map<QString, std::unique_ptr<Box>> m_boxes;
+    // Opens and large writes, one at a time and in order; nothing of a box is shared with it.
+    QThreadPool m_worker;
+    std::map<QString, int> m_pending; // operations of a box waiting for the worker, by name
 };

@@ -1,7 +1,10 @@
 #include "screens/offline_tasks_screen.h"
 
+#include "core/startup_trace.h"
+#include "screens/offline_task_list.h"
 #include "services/offline_cache.h"
 #include "services/records.h"
+#include "widgets/first_frame.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
 
@@ -11,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +38,9 @@ const QColor pink = QColor::fromRgba(VarnoTheme::colors::pink);
 } // namespace colors
 
 constexpr QRgb defaultProjectColor = VarnoTheme::colors::violet;
+// The page's margin and the gap between two cards.
+constexpr int pageMargin = 16;
+constexpr int cardGap = 8;
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
@@ -280,26 +285,42 @@ OfflineTasksScreen::OfflineTasksScreen(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(buildTopBar());
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("offlinePage"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(
+    m_list = new OfflineTaskList;
+    m_list->setObjectName(QStringLiteral("offlinePage"));
+    m_list->setStyleSheet(
         QStringLiteral(
-            // Focused, the list scrolls by keyboard; the ring shows it has the keyboard.
-            "QScrollArea#offlinePage { background: %1; border: 2px solid transparent; }"
-            "QScrollArea#offlinePage:focus { border-color: %2; }"
+            // Focused, the list moves through the cards by keyboard; the ring shows it has the keyboard.
+            "QListView#offlinePage { background: %1; border: 2px solid transparent; }"
+            "QListView#offlinePage:focus { border-color: %2; }"
             "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
             "QScrollBar::handle:vertical { background: rgba(17,24,39,50); border-radius: 2px; min-height: "
             "32px; }"
             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
             .arg(colors::page.name(), colors::violet.name()));
-    m_scroll->setAccessibleName(QStringLiteral("Offline Mode"));
-    layout->addWidget(m_scroll, 1);
+    m_list->setAccessibleName(QStringLiteral("Offline Mode"));
+    m_model = new OfflineTaskModel(m_list);
+    m_list->setItemDelegate(new OfflineCardDelegate([this](const Json& task) { return _buildTaskCard(task); },
+                                                    pageMargin, m_list));
+    m_list->setModel(m_model);
+    layout->addWidget(m_list, 1);
 
+    m_notice = buildNotice();
+    m_notice->setParent(m_list->viewport());
     _loadCachedData();
+    loadWhenCacheIsOpen();
+    afterFirstFrame(this, [] { startuptrace::mark("offline list painted"); });
+}
+
+void OfflineTasksScreen::loadWhenCacheIsOpen() {
+    if (!OfflineCache::isOpening())
+        return;
+    // Shown while the cache still opens (a large one takes a moment): filled once it is open.
+    [](QPointer<OfflineTasksScreen> self) -> QCoro::Task<> {
+        co_await OfflineCache::whenReady();
+        if (self)
+            self->_loadCachedData();
+    }(this);
 }
 
 QWidget* OfflineTasksScreen::buildTopBar() {
@@ -336,65 +357,81 @@ QWidget* OfflineTasksScreen::buildTopBar() {
 }
 
 void OfflineTasksScreen::_loadCachedData() {
-    m_todayTasks = OfflineCache::getTodayTasks();
-    m_allTasks = OfflineCache::getCachedTasks();
+    m_todayTasks = OfflineCache::todayTasks();
+    m_allTasks = OfflineCache::cachedTasks();
     redraw();
 }
 
-void OfflineTasksScreen::redraw() {
-    Json pending = Json::array();
-    for (const Json& task : m_allTasks)
-        if (task.is_object() && records::isOpen(task)) // a stray non-record is no task
-            pending.push_back(task);
-
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("offlineContent"));
-    page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(QStringLiteral("#offlineContent { background: %1; }").arg(colors::page.name()));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
-
-    column->addWidget(buildNotice());
-    column->addSpacing(20);
-    column->addWidget(buildHeading(QStringLiteral("Today's Tasks"), int(m_todayTasks.size()), true,
-                                   QStringLiteral("todayBadge")));
-    column->addSpacing(10);
-    auto* today = new QVBoxLayout;
-    today->setSpacing(8);
-    today->setContentsMargins(0, 0, 0, 0);
-    if (m_todayTasks.empty())
-        today->addWidget(
-            _buildEmptyState(QStringLiteral("No tasks scheduled for today"), Icon::CalendarCheck));
-    for (const Json& task : m_todayTasks)
-        today->addWidget(_buildTaskCard(task));
-    auto* todayList = new QWidget;
-    todayList->setObjectName(QStringLiteral("todayList"));
-    todayList->setLayout(today);
-    column->addWidget(todayList);
-
-    column->addSpacing(24);
-    column->addWidget(buildHeading(QStringLiteral("All Pending Tasks"), int(pending.size()), false,
-                                   QStringLiteral("pendingBadge")));
-    column->addSpacing(10);
-    auto* rest = new QVBoxLayout;
-    rest->setSpacing(8);
-    rest->setContentsMargins(0, 0, 0, 0);
-    if (pending.empty())
-        rest->addWidget(_buildEmptyState(QStringLiteral("No pending tasks"), Icon::CircleCheck));
-    int shown = 0;
-    for (const Json& task : pending) {
-        if (shown++ == pendingCardLimit)
-            break;
-        rest->addWidget(_buildTaskCard(task));
+std::vector<const Json*> OfflineTasksScreen::cardsOf(Section section) const {
+    std::vector<const Json*> out;
+    for (int at = 0; at < m_model->rowCount(); ++at) {
+        const offlinelist::Row& row = m_model->row(at);
+        if (row.kind == offlinelist::RowKind::Card && row.today == (section == Section::Today))
+            out.push_back(row.task);
     }
-    auto* pendingList = new QWidget;
-    pendingList->setObjectName(QStringLiteral("pendingList"));
-    pendingList->setLayout(rest);
-    column->addWidget(pendingList);
-    column->addStretch(1);
+    return out;
+}
 
-    m_scroll->setWidget(page); // the previous page goes with it
+void OfflineTasksScreen::redraw() {
+    using offlinelist::Row;
+    using offlinelist::RowKind;
+    // The pending tasks, derived anew: the first ones as cards, all of them counted.
+    std::vector<const Json*> pending;
+    int pendingCount = 0;
+    for (const Json& task : *m_allTasks) {
+        if (!task.is_object() || !records::isOpen(task)) // a stray non-record is no task
+            continue;
+        if (pendingCount++ < pendingCardLimit)
+            pending.push_back(&task);
+    }
+    const int todayCount = int(m_todayTasks->size());
+
+    // The rows' widgets of the last drawing go now, before the list lets go of them.
+    for (const QPointer<QWidget>& widget : m_rowWidgets)
+        delete widget.data();
+    m_rowWidgets.clear();
+
+    const QString todayTitle = QStringLiteral("Today's Tasks");
+    const QString pendingTitle = QStringLiteral("All Pending Tasks");
+    const QString noToday = QStringLiteral("No tasks scheduled for today");
+    const QString noPending = QStringLiteral("No pending tasks");
+    std::vector<Row> rows;
+    rows.reserve(std::size_t(todayCount + int(pending.size()) + 5));
+    rows.push_back({RowKind::Notice, pageMargin, nullptr,
+                    m_notice->findChild<QLabel*>(QStringLiteral("noticeText"))->text(), true});
+    rows.push_back(
+        {RowKind::Heading, 20, nullptr, todayTitle + QStringLiteral(", ") + QString::number(todayCount), true});
+    if (todayCount == 0)
+        rows.push_back({RowKind::Empty, 10, nullptr, noToday, true});
+    for (const Json& task : *m_todayTasks)
+        rows.push_back({RowKind::Card, rows.back().kind == RowKind::Heading ? 10 : cardGap, &task, {}, true});
+    rows.push_back(
+        {RowKind::Heading, 24, nullptr, pendingTitle + QStringLiteral(", ") + QString::number(pendingCount)});
+    if (pending.empty())
+        rows.push_back({RowKind::Empty, 10, nullptr, noPending});
+    for (const Json* task : pending)
+        rows.push_back({RowKind::Card, rows.back().kind == RowKind::Heading ? 10 : cardGap, task, {}});
+    m_model->reset(std::move(rows), {m_todayTasks, m_allTasks});
+
+    // Every row that is not a card carries its widget.
+    for (int at = 0; at < m_model->rowCount(); ++at) {
+        const Row& row = m_model->row(at);
+        QWidget* widget = nullptr;
+        if (row.kind == RowKind::Notice) {
+            widget = m_notice;
+        } else if (row.kind == RowKind::Heading) {
+            const bool today = row.today;
+            widget = buildHeading(today ? todayTitle : pendingTitle, today ? todayCount : pendingCount, today,
+                                  today ? QStringLiteral("todayBadge") : QStringLiteral("pendingBadge"));
+        } else if (row.kind == RowKind::Empty) {
+            widget = _buildEmptyState(row.spoken, row.spoken == noToday ? Icon::CalendarCheck : Icon::CircleCheck);
+        }
+        if (!widget)
+            continue;
+        if (widget != m_notice)
+            m_rowWidgets.emplace_back(widget);
+        m_list->setIndexWidget(m_model->index(at, 0), widget);
+    }
 }
 
 QWidget* OfflineTasksScreen::buildNotice() {

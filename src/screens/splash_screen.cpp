@@ -48,6 +48,11 @@ QCoro::Task<> SplashScreen::_initAndNavigate() {
         // A saved session waiting for the service opens on the offline copy when there is
         // one; without one the login screen offers to try again.
         const AuthService& session = root.session();
+        if (session.restorePending()) {
+            co_await OfflineCache::whenReady();
+            if (!alive(self))
+                co_return;
+        }
         const bool home =
             session.isAuthenticated() || (session.restorePending() && OfflineCache::hasOfflineCopy());
         root.replaceRoute(home ? QStringLiteral("/home") : QStringLiteral("/login"));

@@ -203,7 +203,7 @@ QCoro::Task<std::optional<Json>> ApiService::_read(QString path, std::chrono::mi
             co_await _request("GET", Config::serviceUrl(path), std::move(headers), std::nullopt, timeout);
         if (response.status != 200)
             co_return std::nullopt;
-        co_return http::jsonObject(response);
+        co_return co_await http::jsonObjectAside(std::move(response));
     } catch (const std::exception& e) {
         qCDebug(lcApi) << "read" << path << "failed:" << e.what();
         co_return std::nullopt;
@@ -312,10 +312,10 @@ QCoro::Task<std::optional<Json>> ApiService::fetchCalendarEvents(QString start, 
                  QUrl::StrictMode);
     try {
         Headers headers = co_await _authHeaders();
-        const auto response = co_await _request("GET", url, std::move(headers), std::nullopt, eventsTimeout);
+        auto response = co_await _request("GET", url, std::move(headers), std::nullopt, eventsTimeout);
         if (response.status != 200)
             co_return std::nullopt;
-        const auto object = http::jsonObject(response);
+        auto object = co_await http::jsonObjectAside(std::move(response));
         if (!object)
             co_return std::nullopt;
         const auto events = object->find("events");
@@ -324,7 +324,8 @@ QCoro::Task<std::optional<Json>> ApiService::fetchCalendarEvents(QString start, 
         // A malformed answer is not an empty calendar.
         if (!events->is_array())
             co_return std::nullopt;
-        co_return *events;
+        Json list = std::move(*events);
+        co_return list;
     } catch (const std::exception& e) {
         qCDebug(lcApi) << "calendar events failed:" << e.what();
         co_return std::nullopt;

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/logging.h"
+#include "core/worker.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -123,6 +124,14 @@ std::optional<Json> jsonObject(const HttpResponse& response) {
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;
+}
+
+QCoro::Task<std::optional<Json>> jsonObjectAside(HttpResponse response) {
+    constexpr qsizetype largeBody = 64 * 1024;
+    if (response.body.size() < largeBody)
+        co_return jsonObject(response);
+    auto decode = [response = std::move(response)] { return jsonObject(response); };
+    co_return co_await async::onWorker(std::move(decode));
 }
 
 } // namespace http

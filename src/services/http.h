@@ -38,5 +38,8 @@ std::optional<QString> decodeBody(const HttpResponse& response);
 
 // The decoded body when it is a JSON object, else none.
 std::optional<Json> jsonObject(const HttpResponse& response);
+// The same, decoded on another thread when the body is large (a long task list), so that
+// the event loop goes on meanwhile.
+QCoro::Task<std::optional<Json>> jsonObjectAside(HttpResponse response);
 
 } // namespace http

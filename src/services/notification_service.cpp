@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -83,12 +84,6 @@ QString eventKey(const Json& event, const QDateTime& start) {
     // A start with a zone is one moment, keyed in UTC whatever the local zone.
     const QDateTime keyed = start.timeSpec() == Qt::LocalTime ? start : start.toUTC();
     return QStringLiteral("event:") + idText(event) + QLatin1Char(':') + records::timestamp(keyed);
-}
-
-// Raised by the first pass after its moment, unless that pass comes too late.
-bool isDue(const QDateTime& moment, const QDateTime& now) {
-    const qint64 late = moment.msecsTo(now);
-    return late > 0 && late <= NotificationService::lateLimitMs;
 }
 
 // Runs `decide` on one record; a record it cannot handle gives no reminder.
@@ -208,45 +203,60 @@ bool NotificationService::_claim(const QString& key) {
     return true;
 }
 
-std::optional<QString> NotificationService::_dueTask(const Json& task, const QDateTime& now,
-                                                     const QDate& today) {
-    const auto reminder = taskReminder(task, today, _taskBeforeMinutes);
-    if (!reminder || !isDue(reminder->moment, now) || !_claim(taskKey(task, today)))
-        return std::nullopt;
-    return leadText(titleText(task), _taskBeforeMinutes);
+const NotificationService::Plan& NotificationService::_plan(const QDate& today) {
+    std::shared_ptr<const Json> tasks = OfflineCache::todayTasks();
+    std::shared_ptr<const Json> events = OfflineCache::cachedEvents();
+    Plan& plan = _reminderPlan;
+    if (plan.tasks == tasks && plan.events == events && plan.today == today)
+        return plan;
+
+    std::vector<Planned> reminders;
+    for (const Json& task : *tasks) {
+        const auto reminder = guarded([&] { return taskReminder(task, today, _taskBeforeMinutes); });
+        if (reminder)
+            reminders.push_back({reminder->moment.toMSecsSinceEpoch(), &task, reminder->start, true});
+    }
+    for (const Json& event : *events) {
+        const auto reminder = guarded([&] { return eventReminder(event, _eventBeforeMinutes); });
+        if (reminder)
+            reminders.push_back({reminder->moment.toMSecsSinceEpoch(), &event, reminder->start, false});
+    }
+    plan = Plan{std::move(tasks), std::move(events), today, std::move(reminders)};
+    return plan;
 }
 
-std::optional<QString> NotificationService::_dueEvent(const Json& event, const QDateTime& now) {
-    const auto reminder = eventReminder(event, _eventBeforeMinutes);
-    if (!reminder || !isDue(reminder->moment, now) || !_claim(eventKey(event, reminder->start)))
+std::optional<std::pair<QString, QString>> NotificationService::_due(const Planned& planned, qint64 now,
+                                                                     const QDate& today) {
+    const qint64 late = now - planned.moment;
+    if (late <= 0 || late > lateLimitMs)
         return std::nullopt;
-    return leadText(titleText(event), _eventBeforeMinutes);
+    const Json& record = *planned.record;
+    const QString key = planned.task ? taskKey(record, today) : eventKey(record, planned.start);
+    if (!_claim(key))
+        return std::nullopt;
+    const int lead = planned.task ? _taskBeforeMinutes : _eventBeforeMinutes;
+    return std::pair{planned.task ? taskToastTitle : eventToastTitle, leadText(titleText(record), lead)};
 }
 
 QCoro::Task<> NotificationService::_tickDesktopReminders() {
     if (!_enabled || !_desktopToastsReady)
         co_return;
     QPointer<NotificationService> self(this);
-    // In UTC, so comparing with the many event moments converts nothing.
-    const QDateTime now = Clock::now().toUTC();
+    const QDateTime now = Clock::now();
     const QDate today = now.toLocalTime().date();
 
-    const Json tasks = OfflineCache::getTodayTasks();
-    for (const Json& task : tasks) {
-        const auto body = guarded([&] { return _dueTask(task, now, today); });
-        if (!body)
-            continue;
-        co_await _showDesktopToast(taskToastTitle, *body);
-        if (!self)
-            co_return;
+    // What is due is settled before the first toast waits: the plan may be made again
+    // meanwhile, by a pass after a sync.
+    const Plan& plan = _plan(today);
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    std::vector<std::pair<QString, QString>> toasts;
+    for (const Planned& planned : plan.reminders) {
+        auto toast = guarded([&] { return _due(planned, nowMs, today); });
+        if (toast)
+            toasts.push_back(std::move(*toast));
     }
-
-    const Json events = OfflineCache::getCachedEvents();
-    for (const Json& event : events) {
-        const auto body = guarded([&] { return _dueEvent(event, now); });
-        if (!body)
-            continue;
-        co_await _showDesktopToast(eventToastTitle, *body);
+    for (auto& [title, body] : toasts) {
+        co_await _showDesktopToast(title, body);
         if (!self)
             co_return;
     }

@@ -8,7 +8,9 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -41,10 +43,25 @@ private:
     QCoro::Task<> _tickDesktopReminders();
     QCoro::Task<> _showDesktopToast(QString title, QString body);
 
-    // The toast's body when the record's reminder is due at `now` and not raised yet; it is
-    // then recorded as raised.
-    std::optional<QString> _dueTask(const Json& task, const QDateTime& now, const QDate& today);
-    std::optional<QString> _dueEvent(const Json& event, const QDateTime& now);
+    // One record's reminder moment, worked out once per cached list and day.
+    struct Planned {
+        qint64 moment = 0; // milliseconds since the epoch
+        const Json* record = nullptr;
+        QDateTime start;
+        bool task = false;
+    };
+    // Today's tasks and the cached events as reminder moments, in the order of the pass.
+    // Made again only when the cache's lists or the day change.
+    struct Plan {
+        std::shared_ptr<const Json> tasks;
+        std::shared_ptr<const Json> events;
+        QDate today;
+        std::vector<Planned> reminders;
+    };
+    const Plan& _plan(const QDate& today);
+    // The toast's title and body when the reminder is due at `now` and not raised yet; it
+    // is then recorded as raised.
+    std::optional<std::pair<QString, QString>> _due(const Planned& planned, qint64 now, const QDate& today);
     bool _claim(const QString& key);
 
     bool _initialized = false;
@@ -54,4 +71,5 @@ private:
     bool _desktopToastsReady = false;
     QTimer* _desktopTicker = nullptr;
     QSet<QString> _shownDesktopReminders;
+    Plan _reminderPlan;
 };

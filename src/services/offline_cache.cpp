@@ -7,6 +7,7 @@
 #include "core/ignored.h"
 #include "core/logging.h"
 #include "core/paths.h"
+#include "core/worker.h"
 #include "platform/credential_store.h"
 #include "platform/platform.h"
 #include "services/api_service.h"
@@ -18,6 +19,8 @@
 #include <openssl/crypto.h>
 
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -61,29 +64,40 @@ std::optional<QString> stored(const char* box, const QString& key) {
 }
 
 // The decoded form of one stored text, kept until that text changes: the reminders read
-// the tasks every 45 seconds and decoding a long list each time adds up.
+// the tasks every 45 seconds and decoding a long list each time adds up. The decoded value
+// is never changed once made, so a reader may keep it while later writes replace it.
 struct Decoded {
     QString text;
-    Json value;
-    bool valid = false;
+    std::shared_ptr<const Json> value;
 
-    const Json& of(const QString& current) {
-        const bool same = valid && (current.constData() == text.constData() || current == text);
-        if (!same) {
-            value = Json::parse(current.toStdString(), nullptr, false); // discarded on error
-            valid = true;
+    bool holds(const QString& current) const {
+        return value && (current.constData() == text.constData() || current == text);
+    }
+    const std::shared_ptr<const Json>& of(const QString& current) {
+        if (!holds(current)) {
+            // Discarded on error; a large text is decoded off this thread when written or opened.
+            value = std::make_shared<const Json>(Json::parse(current.toStdString(), nullptr, false));
         }
         text = current; // shares the stored buffer, so the next check is a pointer compare
         return value;
     }
+    void seed(const QString& current, Json decoded) {
+        text = current;
+        value = std::make_shared<const Json>(std::move(decoded));
+    }
 };
 
-Json storedList(const char* box, const QString& key, Decoded& memo) {
+const std::shared_ptr<const Json>& emptyList() {
+    static const auto empty = std::make_shared<const Json>(Json::array());
+    return empty;
+}
+
+std::shared_ptr<const Json> storedList(const char* box, const QString& key, Decoded& memo) {
     const auto text = stored(box, key);
     if (!text)
-        return Json::array();
-    const Json& value = memo.of(*text);
-    return value.is_array() ? value : Json::array();
+        return emptyList();
+    const auto& value = memo.of(*text);
+    return value->is_array() ? value : emptyList();
 }
 
 QString compact(const Json& value) {
@@ -113,10 +127,89 @@ Decoded& tasksMemo() {
     static Decoded memo;
     return memo;
 }
+Decoded& eventsMemo() {
+    static Decoded memo;
+    return memo;
+}
+Decoded& settingsMemo() {
+    static Decoded memo;
+    return memo;
+}
+
+Json parsed(const QString& text) {
+    return Json::parse(text.toStdString(), nullptr, false);
+}
+
+// A list this long is written out and decoded off the UI thread.
+constexpr std::size_t longList = 500;
+
+// The JSON text of `value`, with `value` handed back for the memo.
+QCoro::Task<std::pair<QString, Json>> written(Json value) {
+    if (value.size() < longList) {
+        QString text = compact(value);
+        co_return std::pair{std::move(text), std::move(value)};
+    }
+    auto write = [value = std::move(value)]() mutable {
+        QString text = compact(value);
+        return std::pair{std::move(text), std::move(value)};
+    };
+    co_return co_await async::onWorker(std::move(write));
+}
+
+// Whether an opening is under way, and who waits for its end.
+struct Opening {
+    bool underWay = false;
+    async::detail::Completion done;
+};
+Opening& opening() {
+    static Opening* const state = new Opening; // outlives the event loop's thread data
+    return *state;
+}
+
+// The three stored texts decoded off the UI thread, for the memos.
+QCoro::Task<> decodeStored() {
+    const QString tasks = stored(OfflineCache::tasksBox, allTasksKey).value_or(QString());
+    const QString events = stored(OfflineCache::eventsBox, eventsKey).value_or(QString());
+    const QString settings = stored(OfflineCache::settingsBox, settingsKey).value_or(QString());
+    struct Values {
+        Json tasks, events, settings;
+    };
+    auto decode = [tasks, events, settings] { return Values{parsed(tasks), parsed(events), parsed(settings)}; };
+    Values values = co_await async::onWorker(std::move(decode));
+    // Only what still is stored: nothing can have been written meanwhile, but it costs nothing.
+    if (stored(OfflineCache::tasksBox, allTasksKey) == tasks)
+        tasksMemo().seed(tasks, std::move(values.tasks));
+    if (stored(OfflineCache::eventsBox, eventsKey) == events)
+        eventsMemo().seed(events, std::move(values.events));
+    if (stored(OfflineCache::settingsBox, settingsKey) == settings)
+        settingsMemo().seed(settings, std::move(values.settings));
+}
 
 } // namespace
 
+bool OfflineCache::isOpening() {
+    return opening().underWay;
+}
+
+QCoro::Task<> OfflineCache::whenReady() {
+    if (opening().underWay)
+        co_await async::afterSignal(&opening().done, &async::detail::Completion::finished);
+}
+
 QCoro::Task<> OfflineCache::init() {
+    opening().underWay = true;
+    try {
+        co_await _open();
+    } catch (...) {
+        opening().underWay = false;
+        Q_EMIT opening().done.finished();
+        throw;
+    }
+    opening().underWay = false;
+    Q_EMIT opening().done.finished();
+}
+
+QCoro::Task<> OfflineCache::_open() {
     BoxStore::instance().init(Paths::cacheBoxDir());
     QByteArray key = co_await _cacheKey();
     const BoxCipher cipher(key);
@@ -125,6 +218,7 @@ QCoro::Task<> OfflineCache::init() {
     co_await _openEncrypted(QString::fromLatin1(tasksBox), cipher);
     co_await _openEncrypted(QString::fromLatin1(settingsBox), cipher);
     co_await _openEncrypted(QString::fromLatin1(eventsBox), cipher);
+    co_await decodeStored();
 
     try {
         for (const char* old : oldBoxes)
@@ -178,13 +272,17 @@ QCoro::Task<> OfflineCache::_openEncrypted(QString name, BoxCipher cipher) {
 
 QCoro::Task<> OfflineCache::cacheTasks(Json tasks) {
     co_await own(tasksBox);
-    co_await put(tasksBox, allTasksKey, compact(tasks));
+    auto [text, value] = co_await written(std::move(tasks));
+    co_await put(tasksBox, allTasksKey, text);
+    tasksMemo().seed(text, std::move(value));
     co_await put(tasksBox, cachedAtKey, nowTimestamp());
 }
 
 QCoro::Task<> OfflineCache::cacheEvents(Json events) {
     co_await own(eventsBox);
-    co_await put(eventsBox, eventsKey, compact(events));
+    auto [text, value] = co_await written(std::move(events));
+    co_await put(eventsBox, eventsKey, text);
+    eventsMemo().seed(text, std::move(value));
     co_await put(eventsBox, eventsCachedAtKey, nowTimestamp());
 }
 
@@ -194,23 +292,29 @@ QCoro::Task<> OfflineCache::cacheSettings(Json settings) {
 }
 
 Json OfflineCache::getCachedTasks() {
-    return storedList(tasksBox, allTasksKey, tasksMemo());
+    return *cachedTasks();
 }
 
 Json OfflineCache::getCachedEvents() {
-    static Decoded memo;
-    return storedList(eventsBox, eventsKey, memo);
+    return *cachedEvents();
+}
+
+std::shared_ptr<const Json> OfflineCache::cachedTasks() {
+    return storedList(tasksBox, allTasksKey, tasksMemo());
+}
+
+std::shared_ptr<const Json> OfflineCache::cachedEvents() {
+    return storedList(eventsBox, eventsKey, eventsMemo());
 }
 
 std::optional<Json> OfflineCache::getCachedSettings() {
-    static Decoded memo;
     const auto text = stored(settingsBox, settingsKey);
     if (!text)
         return std::nullopt;
-    const Json& value = memo.of(*text);
-    if (!value.is_object())
+    const auto& value = settingsMemo().of(*text);
+    if (!value->is_object())
         return std::nullopt;
-    return value;
+    return *value;
 }
 
 bool OfflineCache::hasOfflineCopy() {
@@ -218,43 +322,41 @@ bool OfflineCache::hasOfflineCopy() {
 }
 
 Json OfflineCache::getTodayTasks() {
-    // Kept per stored tasks text and day.
-    static Decoded source;
+    return *todayTasks();
+}
+
+std::shared_ptr<const Json> OfflineCache::todayTasks() {
+    // Kept per decoded task list and day.
+    static std::shared_ptr<const Json> source;
     static QString day;
-    static Json result;
-    static bool valid = false;
+    static std::shared_ptr<const Json> result;
 
     const QString today = records::today();
-    const auto text = stored(tasksBox, allTasksKey);
-    if (!text)
-        return Json::array();
-    const bool sameText =
-        source.valid && (text->constData() == source.text.constData() || *text == source.text);
-    if (!valid || !sameText || day != today) {
-        const Json& tasks = tasksMemo().of(*text);
-        result = Json::array();
-        if (tasks.is_array()) {
-            for (const Json& task : tasks)
-                if (records::isScheduledFor(task, today))
-                    result.push_back(task);
-        }
-        source.text = *text;
-        source.valid = true;
+    const std::shared_ptr<const Json> tasks = cachedTasks();
+    if (!result || tasks != source || day != today) {
+        Json filtered = Json::array();
+        for (const Json& task : *tasks)
+            if (records::isScheduledFor(task, today))
+                filtered.push_back(task);
+        result = std::make_shared<const Json>(std::move(filtered));
+        source = tasks;
         day = today;
-        valid = true;
     }
     return result;
 }
 
 QCoro::Task<> OfflineCache::syncFromServer() {
     try {
-        const std::optional<Json> answer = co_await ApiService::getTasks();
+        co_await whenReady();
+        std::optional<Json> answer = co_await ApiService::getTasks();
         if (answer) {
             const Json* tasks = records::field(*answer, records::keys::tasks);
             if (tasks && !tasks->is_array())
                 throw VarnoError(VarnoError::Kind::Format, "tasks is not a list");
             // Named values only in the waits below: GCC 12 mishandles temporaries there.
-            Json taskList = tasks ? *tasks : Json::array();
+            Json taskList = Json::array();
+            if (tasks)
+                taskList.swap((*answer)[records::keys::tasks.name]); // taken, not copied
             co_await cacheTasks(std::move(taskList));
             const Json* settings = records::field(*answer, records::keys::settings);
             if (settings && !settings->is_object())
@@ -269,9 +371,9 @@ QCoro::Task<> OfflineCache::syncFromServer() {
         const QString from = records::timestamp(now.addSecs(-eventsPast));
         const QString to = records::timestamp(now.addSecs(eventsAhead));
         // Only a real answer replaces the events: a failed request keeps what is cached.
-        const std::optional<Json> events = co_await ApiService::fetchCalendarEvents(from, to);
+        std::optional<Json> events = co_await ApiService::fetchCalendarEvents(from, to);
         if (events) {
-            Json eventList = *events;
+            Json eventList = std::move(*events);
             co_await cacheEvents(std::move(eventList));
         }
     } catch (const std::exception& e) {
@@ -280,6 +382,7 @@ QCoro::Task<> OfflineCache::syncFromServer() {
 }
 
 QCoro::Task<> OfflineCache::clearAll() {
+    co_await whenReady();
     co_await BoxStore::instance().clear(QString::fromLatin1(tasksBox));
     co_await BoxStore::instance().clear(QString::fromLatin1(settingsBox));
     co_await BoxStore::instance().clear(QString::fromLatin1(eventsBox));

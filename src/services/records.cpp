@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdint>
@@ -107,9 +106,14 @@ bool isOpen(const Json& task) {
 }
 
 bool isScheduledFor(const Json& task, const QString& day) {
-    // The two date keys are each compared on their own, not as key and alternate.
-    if (text(task, Key("scheduledDate")) == day || text(task, Key("scheduled_date")) == day)
-        return true;
+    // The two date keys are each compared on their own, not as key and alternate; as the
+    // stored bytes, since today's filter runs over every cached task.
+    const std::string wanted = toStd(day);
+    for (const char* key : {"scheduledDate", "scheduled_date"}) {
+        const Json* date = present(task, key);
+        if (date && date->is_string() && date->get_ref<const std::string&>() == wanted)
+            return true;
+    }
 
     const Json* slots = field(task, keys::scheduledSlots);
     if (!slots)
@@ -141,36 +145,159 @@ std::optional<QDateTime> timeOfDayToday(const QString& text) {
     return QDateTime(Clock::now().toLocalTime().date(), *time, Qt::LocalTime);
 }
 
-std::optional<QDateTime> parseDateTime(const QString& text) {
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})"                                // day
-                       "(?:[T ](\\d{2})(?::(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?" // time, fraction
-                       "(?:(Z)|([+-])(\\d{2})(?::?(\\d{2}))?)?)?$"));               // zone
-    const auto m = form.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
+namespace {
 
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+// The pieces of an ISO 8601 date-time, read by hand: the reminders read thousands of them
+// after every sync, and a regular expression costs several microseconds each.
+struct DateTimeParts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    bool utc = false;
+    bool offset = false;
+    int offsetSign = 1, offsetHours = 0, offsetMinutes = 0;
+};
+
+class Reader {
+public:
+    explicit Reader(const QString& text)
+        : m_text(text) {}
+    bool atEnd() const { return m_at == m_text.size(); }
+    bool take(QChar c) {
+        if (atEnd() || m_text[m_at] != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    bool takeOneOf(const char* chars, QChar* taken = nullptr) {
+        for (const char* c = chars; *c; ++c)
+            if (take(QLatin1Char(*c))) {
+                if (taken)
+                    *taken = QLatin1Char(*c);
+                return true;
+            }
+        return false;
+    }
+    // Exactly `count` ASCII digits.
+    std::optional<int> digits(int count) {
+        if (m_text.size() - m_at < count)
+            return std::nullopt;
+        int value = 0;
+        for (int i = 0; i < count; ++i) {
+            const QChar c = m_text[m_at + i];
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        m_at += count;
+        return value;
+    }
+    // One or more ASCII digits, as their first three (filled with zeros): milliseconds.
+    std::optional<int> fraction() {
+        int value = 0, count = 0;
+        while (!atEnd() && m_text[m_at] >= QLatin1Char('0') && m_text[m_at] <= QLatin1Char('9')) {
+            if (count < 3)
+                value = value * 10 + (m_text[m_at].unicode() - '0');
+            ++count;
+            ++m_at;
+        }
+        if (count == 0)
+            return std::nullopt;
+        for (int i = count; i < 3; ++i)
+            value *= 10;
+        return value;
+    }
+
+private:
+    const QString& m_text;
+    qsizetype m_at = 0;
+};
+
+// yyyy-MM-dd, then optionally [T ]HH[:mm[:ss[.fraction]]] and a zone (Z, ±HH, ±HH:mm, ±HHmm).
+std::optional<DateTimeParts> dateTimeParts(const QString& text) {
+    Reader in(text);
+    DateTimeParts p;
+    const auto year = in.digits(4);
+    if (!year || !in.take(QLatin1Char('-')))
+        return std::nullopt;
+    const auto month = in.digits(2);
+    if (!month || !in.take(QLatin1Char('-')))
+        return std::nullopt;
+    const auto day = in.digits(2);
+    if (!day)
+        return std::nullopt;
+    p.year = *year;
+    p.month = *month;
+    p.day = *day;
+    if (in.atEnd())
+        return p;
+    if (!in.takeOneOf("T "))
+        return std::nullopt;
+    const auto hour = in.digits(2);
+    if (!hour)
+        return std::nullopt;
+    p.hour = *hour;
+    if (in.take(QLatin1Char(':'))) {
+        const auto minute = in.digits(2);
+        if (!minute)
+            return std::nullopt;
+        p.minute = *minute;
+        if (in.take(QLatin1Char(':'))) {
+            const auto second = in.digits(2);
+            if (!second)
+                return std::nullopt;
+            p.second = *second;
+            if (in.takeOneOf(".,")) {
+                const auto fraction = in.fraction();
+                if (!fraction)
+                    return std::nullopt;
+                p.millisecond = *fraction;
+            }
+        }
+    }
+    QChar sign;
+    if (in.take(QLatin1Char('Z'))) {
+        p.utc = true;
+    } else if (in.takeOneOf("+-", &sign)) {
+        const auto hours = in.digits(2);
+        if (!hours)
+            return std::nullopt;
+        p.offset = true;
+        p.offsetSign = sign == QLatin1Char('-') ? -1 : 1;
+        p.offsetHours = *hours;
+        if (!in.atEnd()) {
+            in.take(QLatin1Char(':'));
+            const auto minutes = in.digits(2);
+            if (!minutes)
+                return std::nullopt;
+            p.offsetMinutes = *minutes;
+        }
+    }
+    if (!in.atEnd())
+        return std::nullopt;
+    return p;
+}
+
+} // namespace
+
+std::optional<QDateTime> parseDateTime(const QString& text) {
+    const auto parts = dateTimeParts(text);
+    if (!parts)
+        return std::nullopt;
+    const DateTimeParts& m = *parts;
+
+    const QDate date(m.year, m.month, m.day);
     if (!date.isValid())
         return std::nullopt;
-    const int hour = m.captured(4).toInt();
-    const int minute = m.captured(5).toInt();
-    const int second = m.captured(6).toInt();
-    const int millisecond = m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
-    if (hour > 23 || minute > 59 || second > 59)
+    if (m.hour > 23 || m.minute > 59 || m.second > 59)
         return std::nullopt;
-    const QTime time(hour, minute, second, millisecond);
+    const QTime time(m.hour, m.minute, m.second, m.millisecond);
 
     QDateTime moment;
-    if (!m.captured(8).isEmpty()) {
+    if (m.utc) {
         moment = QDateTime(date, time, Qt::UTC);
-    } else if (!m.captured(9).isEmpty()) {
-        const int offsetHours = m.captured(10).toInt();
-        const int offsetMinutes = m.captured(11).toInt();
-        if (offsetHours > 23 || offsetMinutes > 59)
+    } else if (m.offset) {
+        if (m.offsetHours > 23 || m.offsetMinutes > 59)
             return std::nullopt;
-        const int sign = m.captured(9) == QStringLiteral("-") ? -1 : 1;
-        moment = QDateTime(date, time, Qt::OffsetFromUTC, sign * (offsetHours * 3600 + offsetMinutes * 60));
+        moment = QDateTime(date, time, Qt::OffsetFromUTC, m.offsetSign * (m.offsetHours * 3600 + m.offsetMinutes * 60));
     } else {
         moment = QDateTime(date, time, Qt::LocalTime);
     }

@@ -9,7 +9,9 @@
 #include "services/hidden_start.h"
 #include "core/paths.h"
 #include "host/single_instance.h"
+#include "core/async.h"
 #include "services/desktop_deep_link.h"
+#include "services/offline_cache.h"
 #include "support/await.h"
 #include "support/fake_tray.h"
 #include "support/fake_webview_controller.h"
@@ -38,6 +40,28 @@ public:
         titles << title;
         co_return;
     }
+};
+
+// The credential store of the test, but the cache key is read only once the test lets go:
+// the cache stays opening meanwhile.
+class HeldCacheKeyStore final : public CredentialStore {
+public:
+    explicit HeldCacheKeyStore(CredentialStore& inner)
+        : m_inner(inner) {}
+    bool held = true;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        while (held && key == QLatin1String(OfflineCache::keyName))
+            co_await async::sleep(5ms);
+        co_return co_await m_inner.read(std::move(key));
+    }
+    QCoro::Task<> write(QString key, QString value) override {
+        co_await m_inner.write(std::move(key), std::move(value));
+    }
+    QCoro::Task<> remove(QString key) override { co_await m_inner.remove(std::move(key)); }
+
+private:
+    CredentialStore& m_inner;
 };
 
 class StartUpTest : public ::testing::Test {
@@ -103,6 +127,24 @@ TEST_F(StartUpTest, StepsThatFailOnTheirOwnDoNotStopTheClient) {
 
     EXPECT_EQ(firstScreen(), QStringLiteral("/login"));
     EXPECT_TRUE(client.window.isVisible());
+}
+
+// The window and the splash never wait for the offline cache: it opens (reading and
+// decrypting it may take a while with a large one) while the splash shows.
+TEST_F(StartUpTest, TheSplashShowsWhileTheOfflineCacheIsStillOpening) {
+    HeldCacheKeyStore store(platform.credentials);
+    Platform::instance().credentials = &store;
+    server.on("GET", "/api/user/profile", Response::json(401, Json::object()));
+
+    startup::run(&client, {});
+    ASSERT_TRUE(waitUntil([&] { return client.root != nullptr; }, 5s)) << "start-up waited for the cache";
+    EXPECT_EQ(client.root->currentRoute(), QStringLiteral("/"));
+    EXPECT_TRUE(client.window.isVisible());
+    EXPECT_TRUE(OfflineCache::isOpening());
+
+    store.held = false;
+    ASSERT_TRUE(waitUntil([&] { return !OfflineCache::isOpening(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return client.root->currentRoute() == QStringLiteral("/login"); }, 5s));
 }
 
 // Links given while the splash shows (on the command line, or forwarded by a later

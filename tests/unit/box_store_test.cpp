@@ -257,6 +257,72 @@ TEST_F(BoxStoreTest, IntactFramesThatCannotBeDecodedFailTheOpening) {
     EXPECT_EQ(open()->value("a"), QStringLiteral("x"));
 }
 
+TEST_F(BoxStoreTest, TextsReadBackExactlyAsWrittenWhateverTheirFirstCharacter) {
+    const QString bom(QChar(0xFEFF));
+    struct Case {
+        const char* what;
+        QString key;
+        QString value;
+    };
+    const Case cases[] = {
+        {"value led by U+FEFF", QStringLiteral("a"), bom + QStringLiteral("[1]")},
+        {"key led by U+FEFF", bom + QStringLiteral("b"), QStringLiteral("x")},
+        {"value of U+FEFF alone", QStringLiteral("c"), bom},
+        {"two of them", QStringLiteral("d"), bom + bom + QStringLiteral("y")},
+        {"U+FEFF inside", QStringLiteral("e"), QStringLiteral("x") + bom},
+    };
+    {
+        auto box = open();
+        for (const Case& c : cases)
+            box->write(c.key, c.value);
+    }
+    auto box = open();
+    EXPECT_EQ(box->length(), int(std::size(cases)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(box->value(c.key), c.value);
+    }
+}
+
+TEST_F(BoxStoreTest, IntactFrameTooShortForAKeyIsPassedOverAlone) {
+    QByteArray before;
+    QByteArray after;
+    {
+        auto box = open();
+        box->write("a", "one");
+        before = fileBytes();
+        box->write("b", "two");
+        after = fileBytes().mid(before.size());
+    }
+    auto sealed = [this](QByteArray body) {
+        QByteArray frame;
+        putLe32(frame, std::uint32_t(4 + body.size() + 4));
+        frame.append(body);
+        putLe32(frame, frameCrc(key, frame));
+        return frame;
+    };
+    struct Case {
+        const char* what;
+        QByteArray frame;
+    };
+    const Case cases[] = {
+        {"eight bytes, no key type", sealed({})},
+        {"text key without its length", sealed(QByteArray("\x01", 1))},
+        {"text key longer than the frame", sealed(QByteArray("\x01\x05" "ab", 4))},
+        {"integer key cut short", sealed(QByteArray("\x00\x07\x00", 3))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = before + c.frame + after;
+        writeFile(dataFile(), file);
+        auto box = open();
+        EXPECT_EQ(box->value("a"), QStringLiteral("one"));
+        EXPECT_EQ(box->value("b"), QStringLiteral("two"));
+        EXPECT_EQ(box->length(), 2);
+        EXPECT_EQ(fileBytes(), file); // nothing cut: the frames after it are intact
+    }
+}
+
 TEST_F(BoxStoreTest, ValuesOfOtherKindsAreKeptButNotRead) {
     const QByteArray other = handFrame(key, "n", encryptedPlain(key, QByteArray("\x03\x00\x00\x00\x00", 5)));
     writeFile(dataFile(), other);
@@ -336,6 +402,32 @@ TEST_F(BoxStoreTest, CompactionAfterSixtyOneSupersededFramesKeepsCurrentValues) 
     EXPECT_EQ(again->value("e"), QStringLiteral("final e"));
     EXPECT_EQ(again->value("f"), QStringLiteral("new"));
     EXPECT_EQ(again->superseded(), 0);
+}
+
+TEST_F(BoxStoreTest, BoxOfLargeValuesStaysNearOneCopyOfItsData) {
+    // One sync's writes to the tasks box: the list, then its time stamp.
+    const QString list = QString(300 * 1024, QLatin1Char('t'));
+    auto box = open();
+    qint64 largest = 0;
+    for (int sync = 0; sync < 6; ++sync) {
+        box->write("all_tasks", list + QString::number(sync));
+        box->write("cached_at", QStringLiteral("2026-03-01T09:30:0%1.000").arg(sync));
+        largest = std::max(largest, fileBytes().size());
+        SCOPED_TRACE(sync);
+        EXPECT_LE(box->fileSize(), 2 * box->liveSize());
+        EXPECT_EQ(fileBytes().size(), box->fileSize());
+    }
+    EXPECT_LT(largest, 3 * (list.size() + 100)); // never a third copy after a sync
+    box.reset();
+    auto again = open();
+    EXPECT_EQ(again->value("all_tasks"), list + QStringLiteral("5"));
+    EXPECT_EQ(again->value("cached_at"), QStringLiteral("2026-03-01T09:30:05.000"));
+
+    // Small values keep to the frame count: sixty superseded frames are no reason yet.
+    auto small = Box::open(dir.path(), QStringLiteral("settings_cache_v2"), BoxCipher(key));
+    for (int i = 0; i < 61; ++i)
+        small->write("app_settings", QStringLiteral("{\"n\":%1}").arg(i));
+    EXPECT_EQ(small->superseded(), 60);
 }
 
 TEST_F(BoxStoreTest, ClearEmptiesTheFile) {

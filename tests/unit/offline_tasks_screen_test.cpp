@@ -1,13 +1,17 @@
 // The offline task list as the user sees it, filled from a real (temporary) cache.
 
 #include "core/clock.h"
+#include "screens/offline_task_list.h"
 #include "screens/offline_tasks_screen.h"
 #include "services/offline_cache.h"
 #include "support/await.h"
 #include "support/test_http_server.h"
 #include "support/fakes.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QAccessible>
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -44,13 +48,19 @@ protected:
             await(OfflineCache::cacheSettings(*settings));
     }
 
-    static QList<QWidget*> cards(const OfflineTasksScreen& screen, const char* list) {
-        auto* container = screen.findChild<QWidget*>(QLatin1String(list));
-        EXPECT_NE(container, nullptr);
-        return container
-                   ? container->findChildren<QWidget*>(QStringLiteral("taskCard"), Qt::FindDirectChildrenOnly)
-                   : QList<QWidget*>();
+    // The cards of one section as the list draws them, each built as it is painted.
+    QList<QWidget*> cards(OfflineTasksScreen& screen, const char* list) {
+        const auto section = QByteArray(list) == "todayList" ? OfflineTasksScreen::Section::Today
+                                                              : OfflineTasksScreen::Section::Pending;
+        QList<QWidget*> out;
+        for (const Json* task : screen.cardsOf(section)) {
+            QWidget* card = screen._buildTaskCard(*task);
+            card->setParent(&builtCards);
+            out << card;
+        }
+        return out;
     }
+    QWidget builtCards;
     static QString text(const QWidget* parent, const char* name) {
         auto* l = parent->findChild<QLabel*>(QLatin1String(name));
         return l ? l->text() : QString();
@@ -60,6 +70,20 @@ protected:
         for (auto* l : screen.findChildren<QLabel*>(QStringLiteral("emptyStateText")))
             out << l->text();
         return out;
+    }
+    static QString currentTitle(OfflineTasksScreen& screen) {
+        const QModelIndex current = screen.list()->currentIndex();
+        if (!current.isValid())
+            return QStringLiteral("(none)");
+        if (current.data(offlinelist::KindRole).toInt() != int(offlinelist::RowKind::Card))
+            return QStringLiteral("(not a card)");
+        return current.data(Qt::DisplayRole).toString();
+    }
+    static void showFocused(OfflineTasksScreen& screen, QSize size) {
+        screen.resize(size);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        screen.list()->setFocus(Qt::TabFocusReason);
     }
     static QColor shownColor(QLabel* label) {
         label->ensurePolished();
@@ -241,6 +265,137 @@ TEST_F(OfflineTasksScreenTest, RefreshReadsTheCacheAgain) {
     ASSERT_EQ(today.size(), 1);
     EXPECT_EQ(text(today[0], "taskTitle"), QStringLiteral("Later"));
     EXPECT_EQ(text(&screen, "pendingBadge"), QStringLiteral("1"));
+}
+
+// Only cards take the keyboard: it moves from card to card over the headings and the
+// placeholders, and stops at the first and the last one.
+TEST_F(OfflineTasksScreenTest, KeyboardMovesFromCardToCardOnly) {
+    cache(Json::parse(R"([
+      {"title": "T1", "scheduledDate": "2026-03-01", "status": "done"},
+      {"title": "T2", "scheduledDate": "2026-03-01", "status": "cancelled"},
+      {"title": "P1"}, {"title": "P2"}, {"title": "P3"}])"));
+    OfflineTasksScreen screen;
+    showFocused(screen, QSize(600, 900));
+    EXPECT_EQ(currentTitle(screen), QStringLiteral("T1")); // the keyboard lands on the first card
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* current;
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, Qt::NoModifier, "T1"},       {Qt::Key_Down, Qt::NoModifier, "T2"},
+        {Qt::Key_Down, Qt::NoModifier, "P1"},     {Qt::Key_Down, Qt::NoModifier, "P2"},
+        {Qt::Key_Up, Qt::NoModifier, "P1"},       {Qt::Key_Up, Qt::NoModifier, "T2"},
+        {Qt::Key_End, Qt::NoModifier, "P3"},      {Qt::Key_Down, Qt::NoModifier, "P3"},
+        {Qt::Key_Home, Qt::NoModifier, "T1"},     {Qt::Key_End, Qt::ControlModifier, "P3"},
+        {Qt::Key_Home, Qt::ControlModifier, "T1"}, {Qt::Key_PageDown, Qt::NoModifier, "P3"},
+        {Qt::Key_PageUp, Qt::NoModifier, "T1"},   {Qt::Key_Right, Qt::NoModifier, "T1"},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(screen.list(), step.key, step.modifiers);
+        EXPECT_EQ(currentTitle(screen), QString::fromLatin1(step.current))
+            << QKeySequence(int(step.modifiers) | step.key).toString().toStdString();
+    }
+}
+
+// A long day: paging moves a screen at a time, End reaches the last card and shows it,
+// and the list holds no widget per card whatever the number of cards.
+TEST_F(OfflineTasksScreenTest, ThousandsOfCardsAreDrawnNotBuilt) {
+    Json tasks = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        tasks.push_back({{"title", "Task " + std::to_string(i)}, {"scheduledDate", "2026-03-01"},
+                         {"status", i % 2 ? "todo" : "done"}});
+    cache(tasks);
+    OfflineTasksScreen screen;
+    showFocused(screen, QSize(600, 700));
+
+    EXPECT_EQ(screen.cardsOf(OfflineTasksScreen::Section::Today).size(), 2000u);
+    EXPECT_EQ(screen.cardsOf(OfflineTasksScreen::Section::Pending).size(), 20u);
+    EXPECT_EQ(text(&screen, "todayBadge"), QStringLiteral("2000"));
+    EXPECT_LT(screen.findChildren<QWidget*>().size(), 60);
+
+    auto* list = screen.list();
+    QTest::keyClick(list, Qt::Key_PageDown);
+    const int paged = list->currentIndex().row();
+    EXPECT_GT(paged, 4); // more than one card down
+    QTest::keyClick(list, Qt::Key_PageDown);
+    EXPECT_GT(list->currentIndex().row(), paged);
+    QTest::keyClick(list, Qt::Key_PageUp);
+    EXPECT_LT(list->currentIndex().row(), list->model()->rowCount());
+    EXPECT_EQ(currentTitle(screen).left(4), QStringLiteral("Task"));
+
+    QTest::keyClick(list, Qt::Key_End);
+    ASSERT_TRUE(waitUntil([&] { return currentTitle(screen) == QStringLiteral("Task 39"); }));
+    // The view lays the long list out a batch at a time; the last card ends up in sight.
+    EXPECT_TRUE(waitUntil([&] {
+        return list->viewport()->rect().intersects(list->visualRect(list->currentIndex()));
+    }));
+}
+
+// A drawn card is exactly as tall as the card widget it is drawn from, however its title
+// wraps: rows that were too short or too tall would cut cards or open gaps.
+TEST_F(OfflineTasksScreenTest, DrawnCardsAreAsTallAsTheCardWidget) {
+    OfflineTasksScreen screen;
+    auto* delegate = qobject_cast<OfflineCardDelegate*>(screen.list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const std::string longTitle(220, 'w');
+    const Json tasks[] = {
+        Json::parse(R"({"title": "Short"})"),
+        Json::parse(R"({"title": "A title of many words that wraps onto a second and maybe a third line of text"})"),
+        Json{{"title", longTitle}},
+        Json::parse(R"({"status": "done", "startTime": "09:30", "title": "Struck through and timed"})"),
+        Json::parse(R"({})"),
+    };
+    for (const int width : {180, 420, 868}) {
+        for (const Json& task : tasks) {
+            SCOPED_TRACE(task.dump() + " at " + std::to_string(width));
+            std::unique_ptr<QWidget> card(screen._buildTaskCard(task));
+            card->ensurePolished();
+            EXPECT_EQ(delegate->cardHeight(task, width), card->heightForWidth(width));
+        }
+    }
+}
+
+// The screen reader meets a list whose items read as the cards read, and the headings with
+// their counts; the focused item is the current card.
+TEST_F(OfflineTasksScreenTest, ScreenReaderReadsTheListAsTheCards) {
+    cache(Json::parse(R"([
+      {"title": "Ship it", "status": "progress", "durationMin": 45, "startTime": "09:30", "importance": 8,
+       "scheduledDate": "2026-03-01"},
+      {"title": "Later", "status": "blocked"}])"));
+    OfflineTasksScreen screen;
+    showFocused(screen, QSize(600, 700));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen.list());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Offline Mode"));
+    QStringList items;
+    for (int i = 0; i < list->childCount(); ++i)
+        items << list->child(i)->text(QAccessible::Name);
+    EXPECT_THAT(items, testing::IsSupersetOf({
+                           QStringLiteral("Today's Tasks, 1"),
+                           QStringLiteral("Ship it, In Progress, 45 min, starts 09:30, importance 8"),
+                           QStringLiteral("All Pending Tasks, 2"),
+                           QStringLiteral("Later, To Do, 30 min, importance 5"),
+                       }));
+    QAccessibleInterface* focused = list->focusChild();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(QAccessible::Name),
+              QStringLiteral("Ship it, In Progress, 45 min, starts 09:30, importance 8"));
+    EXPECT_EQ(focused->role(), QAccessible::ListItem);
+}
+
+// Shown while a large cache still opens, the list fills once the cache is open.
+TEST_F(OfflineTasksScreenTest, ShownWhileTheCacheOpensItFillsOnceOpen) {
+    cache(Json::parse(R"([{"title": "From disk", "scheduledDate": "2026-03-01"}])"));
+    auto reopening = OfflineCache::init();
+    ASSERT_TRUE(OfflineCache::isOpening());
+    OfflineTasksScreen screen;
+    await(std::move(reopening));
+    ASSERT_TRUE(waitUntil([&] { return cards(screen, "todayList").size() == 1; }));
+    EXPECT_EQ(text(cards(screen, "todayList").first(), "taskTitle"), QStringLiteral("From disk"));
 }
 
 } // namespace

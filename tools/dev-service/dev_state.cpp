@@ -287,3 +287,27 @@ QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name
             return v;
     return {};
 }
+
+void addBulkData(DevAccount& account, const QDateTime& now, int tasks, int events) {
+    const char* statuses[] = {"todo", "todo", "progress", "done", "todo", "cancelled", "todo"};
+    const char* projects[] = {"work", "health", "home", "learning", "travel", "other"};
+    for (int i = 0; i < tasks; ++i) {
+        DevJson fields = {{"durationMin", 15 * (i % 8 + 1)}, {"projectId", projects[i % 6]}};
+        if (i % 5 == 0) {
+            fields["scheduledDate"] = day(now, 0);
+            fields["startTime"] = timeOfDayFrom(now, (i / 5) % 1440 - 720);
+        } else if (i % 5 != 4) {
+            fields["scheduledDate"] = day(now, 1 + i % 60);
+        }
+        const std::string title = "Bulk task " + std::to_string(i) + " of the long list, with a title that wraps";
+        account.tasks.push_back(task(100000 + i, title.c_str(), statuses[i % 7], i % 10 + 1, fields));
+    }
+    const qint64 span = qint64(37) * 24 * 3600;
+    for (int i = 0; i < events; ++i) {
+        const QDateTime start = now.addSecs(-7 * 24 * 3600 + (events > 0 ? span * i / events : 0));
+        account.events.push_back({{"id", "bulk-" + std::to_string(i)},
+                                  {"title", "Bulk event " + std::to_string(i)},
+                                  {"start_datetime", start.toUTC().toString(Qt::ISODate).toStdString()},
+                                  {"end_datetime", start.addSecs(1800).toUTC().toString(Qt::ISODate).toStdString()}});
+    }
+}

@@ -61,6 +61,11 @@ public:
 // projects and interface preferences: what makes the demo account meaningful.
 void seedDemoData(DevAccount& account, const QDateTime& now);
 
+// A heavy user's data on top: `tasks` more tasks, a fifth of them today with a start time
+// (the rest spread over the coming days or undated), and `events` more calendar events
+// over the seven days before and the thirty after `now`. For measuring the client at size.
+void addBulkData(DevAccount& account, const QDateTime& now, int tasks, int events);
+
 // Helpers for the route files.
 QHttpServerResponse jsonResponse(const DevJson& body,
                                  QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok);

@@ -36,7 +36,14 @@ int main(int argc, char* argv[]) {
                                    QStringLiteral("ms"), QStringLiteral("0"));
     QCommandLineOption checksumOption(QStringLiteral("update-wrong-checksum"),
                                       QStringLiteral("Announce a checksum the installer does not have."));
-    parser.addOptions({versionOption, urlOption, sizeOption, delayOption, checksumOption});
+    QCommandLineOption bulkTasksOption(QStringLiteral("bulk-tasks"),
+                                       QStringLiteral("Extra tasks for the seeded accounts (a heavy user)."),
+                                       QStringLiteral("count"), QStringLiteral("0"));
+    QCommandLineOption bulkEventsOption(QStringLiteral("bulk-events"),
+                                        QStringLiteral("Extra calendar events for the seeded accounts."),
+                                        QStringLiteral("count"), QStringLiteral("0"));
+    parser.addOptions({versionOption, urlOption, sizeOption, delayOption, checksumOption, bulkTasksOption,
+                       bulkEventsOption});
     parser.process(app);
     update.version = parser.value(versionOption);
     update.installerUrl = parser.value(urlOption);
@@ -45,6 +52,11 @@ int main(int argc, char* argv[]) {
     update.wrongChecksum = parser.isSet(checksumOption);
 
     DevState state;
+    const int bulkTasks = qMax(0, parser.value(bulkTasksOption).toInt());
+    const int bulkEvents = qMax(0, parser.value(bulkEventsOption).toInt());
+    if (bulkTasks > 0 || bulkEvents > 0)
+        for (DevAccount& account : state.accounts)
+            addBulkData(account, QDateTime::currentDateTime(), bulkTasks, bulkEvents);
     QHttpServer server;
     registerAccountRoutes(server, state);
     registerDataRoutes(server, state);

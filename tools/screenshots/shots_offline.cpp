@@ -9,14 +9,14 @@
 
 namespace {
 
-// Opens the cache afresh (each shot starts with no stored key) and fills it. With the
-// in-memory stores nothing here waits, so the tasks finish before the screen reads them.
+// Opens the cache afresh (each shot starts with no stored key) and fills it, before the
+// screen reads it.
 QWidget* offlineShot(const Json& tasks, const Json& settings) {
-    OfflineCache::init();
-    OfflineCache::clearAll();
-    OfflineCache::cacheTasks(tasks);
+    QCoro::waitFor(OfflineCache::init());
+    QCoro::waitFor(OfflineCache::clearAll());
+    QCoro::waitFor(OfflineCache::cacheTasks(tasks));
     if (!settings.is_null())
-        OfflineCache::cacheSettings(settings);
+        QCoro::waitFor(OfflineCache::cacheSettings(settings));
     return new OfflineTasksScreen;
 }
 

@@ -20,11 +20,11 @@ QWidget* offlineStart(const QString& lang, bool copy) {
     DesktopLocaleService::setLanguage(lang);
     shots::credentials().values[QStringLiteral("jwt_token")] = QStringLiteral("saved-token");
     shots::credentials().values[QStringLiteral("last_email")] = QStringLiteral("ada@example.com");
-    // With the in-memory stores these finish before the screens read the cache.
-    OfflineCache::init();
-    OfflineCache::clearAll();
+    // The cache is open and filled before the screens read it.
+    QCoro::waitFor(OfflineCache::init());
+    QCoro::waitFor(OfflineCache::clearAll());
     if (copy)
-        OfflineCache::cacheTasks(shots::dayOfTasks());
+        QCoro::waitFor(OfflineCache::cacheTasks(shots::dayOfTasks()));
 
     auto* window = new QWidget;
     auto* session = new AuthService(window);
