@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "screens/varno_screen.h"
 
 #include <QCoroTask>
@@ -28,7 +29,7 @@ public:
     HomeScreen(Navigator& app, Still still, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
-    static constexpr auto startWatchdogDelay = std::chrono::seconds(16);
+    static constexpr Duration startWatchdogDelay = durations::startWatchdog;
 
     WebAppHost& webApp() const { return *m_webApp; }
     bool loading() const { return _loading; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/durations.h"
+
 #include <QCoroTask>
 #include <QMetaObject>
 #include <QObject>
@@ -22,7 +24,7 @@ public:
     static constexpr const char* toolTip = "Varno";
     // A window system that does not answer the destroy request does not keep the
     // process alive.
-    static constexpr auto destroyTimeout = std::chrono::seconds(2);
+    static constexpr Duration destroyTimeout = durations::trayDestroy;
 
     // Never fails: without a tray the client runs on without one. Once the tray shows
     // the icon, running it again does nothing.

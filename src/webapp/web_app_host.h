@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "core/json.h"
 
 #include <QCoroTask>
@@ -30,8 +31,8 @@ public:
     WebAppHost(AuthService& session, std::function<bool()> shown, QObject* parent = nullptr);
     ~WebAppHost() override;
 
-    static constexpr auto bootFallbackDelay = std::chrono::seconds(3);
-    static constexpr auto themeTimeout = std::chrono::seconds(3);
+    static constexpr Duration bootFallbackDelay = durations::bootFallback;
+    static constexpr Duration themeTimeout = durations::theme;
     static constexpr auto minimumResyncInterval = std::chrono::seconds(60);
     static constexpr const char* shellChannel = "VarnoShell";
     static constexpr const char* webUserAgent =

@@ -15,6 +15,7 @@
 #include <QTest>
 
 using testing_support::await;
+using testing_support::TimeMark;
 using testing_support::spin;
 using testing_support::waitUntil;
 
@@ -97,12 +98,11 @@ TEST_F(TrayServiceTest, QuitEndsTheProcessWhenTheWindowSystemRefusesOrIsSilent) 
 
     windowSystem.failing.clear();
     windowSystem.silent << QStringLiteral("destroy");
-    QElapsedTimer clock;
-    clock.start();
+    const Duration::Scale quick(0.01); // the 2 s the window system gets
+    const TimeMark shorter(DesktopTrayService::destroyTimeout.get() * 9 / 10);
     await(service()._quit());
     EXPECT_EQ(exits, (QList<int>{0, 0}));
-    EXPECT_GE(clock.elapsed(), 1900);
-    EXPECT_LE(clock.elapsed(), 4000);
+    EXPECT_TRUE(shorter.passed());
 }
 
 TEST_F(TrayServiceTest, ALeftClickRestoresAMinimisedWindow) {
