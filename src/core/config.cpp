@@ -4,6 +4,8 @@
 
 namespace Config {
 
+const char clientVersion[] = VARNO_VERSION;
+
 namespace {
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
