@@ -134,6 +134,20 @@ TEST_F(SessionRestoreTest, ARestoreBegunEarlyIsTheOneInitWaitsFor) {
 TEST_F(SessionRestoreTest, ClearingThePendingOnboardingNotifiesOnlyWhenItWasSet) {
     auth.clearPendingFirstRunOnboarding();
     EXPECT_EQ(changes.count(), 0);
+
+    // A sign-in whose account has not seen the onboarding yet.
+    server.on("POST", "/api/auth/login", Response::json(200, {{"token", "T"}, {"user", {{"id", 9}}}}));
+    profileAnswers(Response::json(200, {{"id", 9}, {"name", "Ann"}}));
+    server.on("GET", "/api/tasks",
+              Response::json(200, {{"tasks", Json::array()}, {"settings", {{"uiPreferences", Json::object()}}}}));
+    EXPECT_EQ(await(auth.login("a@b.c", "pw")).value("success", false), true);
+    ASSERT_TRUE(auth.pendingFirstRunOnboarding());
+    const qsizetype signedIn = changes.count();
+    auth.clearPendingFirstRunOnboarding();
+    EXPECT_FALSE(auth.pendingFirstRunOnboarding());
+    EXPECT_EQ(changes.count(), signedIn + 1);
+    auth.clearPendingFirstRunOnboarding();
+    EXPECT_EQ(changes.count(), signedIn + 1);
 }
 
 TEST_F(SessionRestoreTest, APendingRestoreBacksOffFromFiveSecondsToTwoMinutes) {
