@@ -1,6 +1,7 @@
 // Restoring the saved session at start, and the splash that routes after it.
 
 #include "app/varno_app.h"
+#include "core/durations.h"
 #include "core/errors.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
@@ -310,6 +311,10 @@ TEST_F(OfflineStartTest, TheTokenStaysUnlessRejectedAndTheOfflineCopyIsShown) {
             }
             ServiceOriginOverride origin(c.answer == Answer::Refused ? QStringLiteral("http://127.0.0.1:1")
                                                                      : server.origin());
+            // The profile's 10 s time-out, at a twentieth.
+            std::optional<Duration::Scale> quick;
+            if (c.answer == Answer::TimeOut)
+                quick.emplace(0.05);
             QWidget window;
             AuthService session;
             VarnoApp app(session, &window);
