@@ -1,14 +1,16 @@
 #pragma once
 
+#include "core/durations.h"
+
 #include <QCoroTask>
 
 #include <chrono>
 
 namespace DesktopWindowStart {
 // How long start-up waits for the window system at each stage before it goes on.
-inline constexpr auto initializeTimeout = std::chrono::seconds(5);
-inline constexpr auto readyTimeout = std::chrono::seconds(8);
-inline constexpr auto operationTimeout = std::chrono::seconds(5);
+inline constexpr Duration initializeTimeout = durations::windowInitialize;
+inline constexpr Duration readyTimeout = durations::windowReady;
+inline constexpr Duration operationTimeout = durations::windowOperation;
 } // namespace DesktopWindowStart
 
 // Sets the main window up (1100 by 900 centred, or where the user left it; minimum 880

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/durations.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -45,7 +47,7 @@ void save(Preferences& preferences, const QRect& normal, bool maximized);
 class WindowPlacementKeeper : public QObject {
     Q_OBJECT
 public:
-    static constexpr auto settleDelay = std::chrono::milliseconds(400);
+    static constexpr Duration settleDelay = durations::placementSettle;
 
     explicit WindowPlacementKeeper(QWidget* window);
     ~WindowPlacementKeeper() override;

@@ -7,6 +7,7 @@ namespace Config {
 InstallerPublisher installerPublisher() {
     return {QStringLiteral("Varno"), QStringLiteral("Varno"), {}};
 }
+const char clientVersion[] = VARNO_VERSION;
 
 namespace {
 bool isLoopbackHost(const QString& host) {

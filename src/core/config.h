@@ -7,7 +7,8 @@
 // Where the service lives and what this build calls itself.
 namespace Config {
 
-inline constexpr const char* clientVersion = "1.0.27";
+// The project version of CMakeLists.txt, which the packages carry too.
+extern const char clientVersion[];
 inline constexpr const char* defaultServiceOrigin = "https://varno.app";
 inline constexpr const char* stagingServiceHost = "staging.varno.app";
 

@@ -67,7 +67,7 @@ void DeepLinkHost::accept(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
     // A sender that stays silent does not keep its connection.
-    QTimer::singleShot(readLimitMs, socket, [socket] {
+    QTimer::singleShot(readLimit.get(), socket, [socket] {
         socket->abort();
         socket->deleteLater();
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "host/instance_protocol.h"
 
 #include <QList>
@@ -26,7 +27,7 @@ public:
     ~DeepLinkHost() override;
 
     // A sender that has not sent its whole message by then is dropped.
-    static constexpr int readLimitMs = 5000;
+    static constexpr Duration readLimit = durations::deepLinkRead;
     static constexpr qsizetype heldLimit = 4;
 
     // What a later start asks: raise the window with the start's permission to take the

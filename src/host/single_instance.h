@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "host/instance_protocol.h"
 
 #include <QCoroTask>
@@ -25,7 +26,7 @@ public:
 
     // How long a later start waits for the running client to take its arguments. The
     // running client reads them once its start-up has reached the link channel.
-    static constexpr auto forwardLimit = std::chrono::seconds(30);
+    static constexpr Duration forwardLimit = durations::forwardToRunning;
 
     // Per-user names, the same in every process of this user; empty when this user has
     // no private folder for them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "core/json.h"
 
 #include <QCoroTask>
@@ -36,7 +37,7 @@ public:
         std::function<QString()> language;
     };
 
-    static constexpr auto pollInterval = std::chrono::seconds(2);
+    static constexpr Duration pollInterval = durations::browserSignInPoll;
     static constexpr const char* googleError = "Erreur de connexion Google. Reessaye.";
     static constexpr const char* microsoftError = "Erreur de connexion Microsoft. Reessaye.";
     static constexpr const char* sessionNotFound = "Session introuvable. Reessaye.";

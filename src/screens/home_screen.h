@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "screens/varno_screen.h"
 
 #include <QCoroTask>
@@ -29,7 +30,7 @@ public:
     HomeScreen(Navigator& app, Still still, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
-    static constexpr auto startWatchdogDelay = std::chrono::seconds(16);
+    static constexpr Duration startWatchdogDelay = durations::startWatchdog;
     // Links that came before the application's page, kept until it is there (the newest).
     static constexpr qsizetype waitingLinksLimit = 4;
 

@@ -132,7 +132,7 @@ LoginScreen::LoginScreen(Navigator& app, QWidget* parent)
     m_column->setGraphicsEffect(_fadeAnim);
     _animCtrl->setStartValue(0.0);
     _animCtrl->setEndValue(1.0);
-    _animCtrl->setDuration(int(entryDuration.count()));
+    _animCtrl->setDuration(entryDuration.ms());
     connect(_animCtrl, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         static const QEasingCurve easeOut = [] {
             QEasingCurve c(QEasingCurve::BezierSpline);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "screens/login_form.h"
 #include "screens/varno_screen.h"
 
@@ -33,7 +34,7 @@ public:
     ~LoginScreen() override;
 
     static constexpr int maxColumnWidth = 420;
-    static constexpr auto entryDuration = std::chrono::milliseconds(900);
+    static constexpr Duration entryDuration = durations::loginEntry;
     static constexpr const char* fallbackError = "Une erreur est survenue";
 
     // Read-only views of the state, for the screen's own tests and tools.

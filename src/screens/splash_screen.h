@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "screens/varno_screen.h"
 
 #include <QCoroTask>
@@ -11,7 +12,7 @@ class SplashScreen : public VarnoScreen {
 public:
     explicit SplashScreen(Navigator& app, QWidget* parent = nullptr);
 
-    static constexpr auto pause = std::chrono::milliseconds(700);
+    static constexpr Duration pause = durations::splashPause;
 
     QCoro::Task<> _initAndNavigate();
     bool navigated() const { return _navigated; }

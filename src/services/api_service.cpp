@@ -216,14 +216,14 @@ QCoro::Task<std::optional<Json>> ApiService::getProfile() {
 
 namespace {
 
-constexpr auto tasksTimeout = std::chrono::seconds(15);
-constexpr auto eventsTimeout = std::chrono::seconds(15);
-constexpr auto accessTimeout = std::chrono::seconds(10);
-constexpr auto exchangeTimeout = std::chrono::seconds(12);
+constexpr Duration tasksTimeout = durations::tasks;
+constexpr Duration eventsTimeout = durations::events;
+constexpr Duration accessTimeout = durations::access;
+constexpr Duration exchangeTimeout = durations::codeExchange;
 // The service sets no bound for these; a sign-in or sign-out that never ends would leave
 // the user stuck, so they get a generous one of their own.
-constexpr auto signInTimeout = std::chrono::seconds(30);
-constexpr auto logoutTimeout = std::chrono::seconds(10);
+constexpr Duration signInTimeout = durations::signIn;
+constexpr Duration logoutTimeout = durations::signOut;
 
 bool isTrue(const Json& object, const char* key) {
     const auto it = object.find(key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "core/json.h"
 #include "services/http.h"
 
@@ -67,5 +68,5 @@ public:
     // The body as a JSON object, or VarnoError(Format).
     static Json _requireObject(const HttpResponse& response);
 
-    static constexpr auto profileTimeout = std::chrono::seconds(10);
+    static constexpr Duration profileTimeout = durations::profile;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/durations.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -19,7 +21,7 @@ public:
 
     // A window system that does not answer the destroy request does not keep the
     // process alive.
-    static constexpr auto destroyTimeout = std::chrono::seconds(2);
+    static constexpr Duration destroyTimeout = durations::trayDestroy;
 
     struct WebAppTarget {
         std::function<QCoro::Task<>(QString page)> openSettings;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "core/json.h"
 
 #include <QCoroTask>
@@ -51,8 +52,8 @@ public:
     // Tries the pending restore now; does nothing when none is pending or one is running.
     QCoro::Task<> retryRestore();
     // The back-off between automatic retries: first delay, doubled up to the last.
-    static constexpr auto firstRetryDelay = std::chrono::seconds(5);
-    static constexpr auto maxRetryDelay = std::chrono::minutes(2);
+    static constexpr Duration firstRetryDelay = durations::firstRestoreRetry;
+    static constexpr Duration maxRetryDelay = durations::lastRestoreRetry;
     const QTimer& restoreRetryTimer() const { return *m_retryTimer; }
 
     // Sign-in and sign-out. `login` and `registerAccount` give the result map:

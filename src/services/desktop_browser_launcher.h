@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/durations.h"
+
 #include <QCoroTask>
 #include <QUrl>
 
@@ -13,7 +15,7 @@ public:
     DesktopBrowserLauncher() = delete;
 
     // An opener that has not ended by then is taken as a started browser.
-    static constexpr auto openerLimit = std::chrono::seconds(15);
+    static constexpr Duration openerLimit = durations::browserOpener;
 
     // True when a browser was started. Only http and https addresses are opened. When the
     // first way fails, `stillWanted` (if given) is asked before the opener program runs,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/durations.h"
+
 #include <QCoroTask>
 #include <QMetaObject>
 #include <QObject>

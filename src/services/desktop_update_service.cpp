@@ -129,8 +129,8 @@ QCoro::Task<std::optional<DesktopUpdateInfo>> DesktopUpdateService::check() {
     co_return info;
 }
 
-bool DesktopUpdateService::_isNewer(const QString& latest) {
-    const QStringList ours = versionNumbers(QString::fromLatin1(Config::clientVersion));
+bool DesktopUpdateService::_isNewer(const QString& latest, const QString& current) {
+    const QStringList ours = versionNumbers(current);
     const QStringList theirs = versionNumbers(latest);
     for (qsizetype i = 0; i < std::max(ours.size(), theirs.size()); ++i) {
         const int order = compareNumbers(theirs.value(i), ours.value(i));

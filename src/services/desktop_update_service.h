@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config.h"
+#include "core/durations.h"
 #include "platform/installer_runner.h"
 
 #include <QCoroTask>
@@ -31,9 +32,9 @@ public:
     // is known.
     using Progress = std::function<void(int percent)>;
 
-    static constexpr auto checkTimeout = std::chrono::seconds(8);
-    static constexpr auto downloadBeginTimeout = std::chrono::seconds(90);
-    static constexpr auto downloadIdleTimeout = std::chrono::seconds(30);
+    static constexpr Duration checkTimeout = durations::updateCheck;
+    static constexpr Duration downloadBeginTimeout = durations::installerFirstByte;
+    static constexpr Duration downloadIdleTimeout = durations::installerPause;
     static constexpr qint64 maxInstallerBytes = 83886080; // 80 MiB
     static constexpr qint64 minInstallerBytes = 1024;
     static constexpr const char* versionPath = "/downloads/desktop-version.json";
@@ -44,7 +45,8 @@ public:
     // one, or when anything failed. Installer folders of earlier runs are removed first.
     static QCoro::Task<std::optional<DesktopUpdateInfo>> check();
     static bool isAllowedDownloadUrl(const QString& url);
-    static bool _isNewer(const QString& latest);
+    // `ours` is this client's version unless a caller names another.
+    static bool _isNewer(const QString& latest, const QString& ours = QString::fromLatin1(Config::clientVersion));
 
     // True once the installer was started.
     static QCoro::Task<bool> install(DesktopUpdateInfo info, Progress progress = {});

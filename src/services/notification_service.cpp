@@ -189,7 +189,7 @@ void NotificationService::_ensureDesktopTicker() {
     _desktopTicker = new QTimer(this);
     _desktopTicker->setObjectName(QStringLiteral("desktopTicker"));
     _desktopTicker->setTimerType(Qt::PreciseTimer);
-    _desktopTicker->setInterval(tickerPeriodMs);
+    _desktopTicker->setInterval(tickerPeriod);
     connect(_desktopTicker, &QTimer::timeout, this, [this] { _tickDesktopReminders(); });
     _desktopTicker->start();
     _tickDesktopReminders();

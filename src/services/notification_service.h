@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "core/json.h"
 
 #include <QCoroTask>
@@ -34,7 +35,7 @@ public:
     // Trims "notification_history" to its first 50 entries; a failing write reaches the caller.
     QCoro::Task<> cleanupExpired();
 
-    static constexpr int tickerPeriodMs = 45000;
+    static constexpr Duration tickerPeriod = durations::reminderTick;
     // A pass later than this after a reminder's moment counts it as missed.
     static constexpr qint64 lateLimitMs = 90000;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/durations.h"
+
 #include <QFrame>
 
 #include <chrono>
@@ -14,7 +16,7 @@ class QToolButton;
 class DownloadBar : public QFrame {
     Q_OBJECT
 public:
-    static constexpr auto shownFor = std::chrono::seconds(12);
+    static constexpr Duration shownFor = durations::downloadBarShown;
 
     explicit DownloadBar(QWidget* over);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/durations.h"
+
 #include <QCoroTask>
 #include <QObject>
 
@@ -15,8 +17,8 @@ class WebViewController;
 class RenderRecovery : public QObject {
     Q_OBJECT
 public:
-    static constexpr auto heartbeatInterval = std::chrono::seconds(10);
-    static constexpr auto answerDeadline = std::chrono::seconds(30);
+    static constexpr Duration heartbeatInterval = durations::renderHeartbeat;
+    static constexpr Duration answerDeadline = durations::renderAnswer;
 
     explicit RenderRecovery(WebViewController& view, QObject* parent = nullptr);
 

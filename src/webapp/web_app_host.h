@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "core/json.h"
 
 #include <QCoroTask>
@@ -43,8 +44,8 @@ public:
     void showIn(QObject* owner, std::function<bool()> ownerShown);
     bool backstage() const { return m_stage == Stage::Backstage; }
 
-    static constexpr auto bootFallbackDelay = std::chrono::seconds(3);
-    static constexpr auto themeTimeout = std::chrono::seconds(3);
+    static constexpr Duration bootFallbackDelay = durations::bootFallback;
+    static constexpr Duration themeTimeout = durations::theme;
     static constexpr auto minimumResyncInterval = std::chrono::seconds(60);
     static constexpr const char* shellChannel = "VarnoShell";
     static constexpr const char* webUserAgent =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/durations.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,7 +16,7 @@ class QWidget;
 class DelayedToolTip : public QObject {
     Q_OBJECT
 public:
-    static constexpr auto delay = std::chrono::milliseconds(500);
+    static constexpr Duration delay = durations::tooltipDelay;
 
     DelayedToolTip(QWidget* widget, std::function<QString()> text);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "widgets/caption_icon_painter.h"
 #include "widgets/hover_fade.h"
 
@@ -19,7 +20,7 @@ class QVariantAnimation;
 class _WinCaptionButton : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr auto hoverFade = std::chrono::milliseconds(90);
+    static constexpr Duration hoverFade = durations::captionHoverFade;
 
     _WinCaptionButton(QString tooltipKey, std::function<void()> action, bool isClose, bool dark,
                       QColor foreground, _CaptionKind kind, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "platform/title_bar_menu_request.h"
 #include "widgets/hover_fade.h"
 
@@ -31,7 +32,7 @@ private:
 class _HoverIconButton : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr auto hoverFade = std::chrono::milliseconds(80);
+    static constexpr Duration hoverFade = durations::menuHoverFade;
 
     _HoverIconButton(QColor hoverColor, std::function<void()> action, std::function<QString()> accessibilityLabel,
                      std::function<void(QPainter&, QSizeF)> content, QWidget* parent = nullptr);

@@ -121,8 +121,8 @@ TEST_F(DesktopUpdateE2eTest, NewerVersionShowsTheButtonWhoseClickStartsTheInstal
     await(m_bridge->_syncDesktopUpdateToWeb());
     ASSERT_TRUE(waitUntil([&] { return hasButton(); }));
     EXPECT_EQ(js(QStringLiteral("JSON.stringify(window.__VARNO_DESKTOP_UPDATE)")).toString(),
-              QStringLiteral(R"({"latest":"1.0.30","current":"1.0.27"})"));
-    EXPECT_EQ(js(QStringLiteral("window.__VARNO_DESKTOP_VERSION")).toString(), QStringLiteral("1.0.27"));
+              QStringLiteral(R"({"latest":"1.0.30","current":"%1"})").arg(QString::fromLatin1(Config::clientVersion)));
+    EXPECT_EQ(js(QStringLiteral("window.__VARNO_DESKTOP_VERSION")).toString(), QString::fromLatin1(Config::clientVersion));
     // In the footer, before its bottom bar.
     EXPECT_TRUE(
         js(QStringLiteral("(function () { var b = document.getElementById('varno-desktop-update-btn');"

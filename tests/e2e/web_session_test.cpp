@@ -73,7 +73,7 @@ TEST_F(WebSessionTest, PasswordSignInOpensTheSignedInApplication) {
     EXPECT_EQ(
         eval(QStringLiteral("window.__VARNO_DESKTOP_SHELL === true && window.__VARNO_PLATFORM")).toString(),
         QStringLiteral("desktop"));
-    EXPECT_EQ(text(QStringLiteral("window.__VARNO_DESKTOP_VERSION")), QStringLiteral("1.0.27"));
+    EXPECT_EQ(text(QStringLiteral("window.__VARNO_DESKTOP_VERSION")), QString::fromLatin1(Config::clientVersion));
     ASSERT_TRUE(m_platform.credentials.has(QStringLiteral("jwt_token")));
     EXPECT_EQ(text(QStringLiteral("JSON.parse(localStorage.getItem('quorvantile_session')).token")),
               m_platform.credentials.values[QStringLiteral("jwt_token")]);

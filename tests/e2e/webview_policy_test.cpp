@@ -238,6 +238,7 @@ TEST_F(WebViewPolicyTest, SignedInApplicationListsTodaysTasksWithTheirTimes) {
     const QVariantList times = js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#task-"
                                                  "list li .time'), function (e) { return e.textContent; })"))
                                    .toList();
+    EXPECT_FALSE(times.isEmpty()) << "no task shows a time";
     for (const QVariant& time : times)
         EXPECT_TRUE(
             QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$|^—$")).match(time.toString()).hasMatch())

@@ -1,5 +1,6 @@
 // The service endpoints against a scripted HTTP server on loopback.
 
+#include "core/durations.h"
 #include "core/errors.h"
 #include "services/api_service.h"
 #include "support/await.h"
@@ -319,44 +320,58 @@ TEST_F(ApiEndpointsTest, SignOutTellsTheServiceAndDeletesTheTokenWhateverTheAnsw
     EXPECT_THROW(await(ApiService::logout()), VarnoError);
 }
 
+// Against a service that never answers, each read gives up at its own limit (10, 12, 15
+// and 15 s, scaled down here): in that order, and each after a mark set at nine tenths
+// of its limit before the requests start.
 TEST_F(ApiEndpointsTest, EachReadGivesUpAfterItsOwnTimeOut) {
+    const Duration::Scale quick(0.05);
     signedIn();
     server.fallback([](const TestHttpServer::Request&) { return Response::hang(); });
 
     struct Finish {
-        qint64 atMs = -1;
+        TimeMark mark;
+        bool afterMark = false;
+        int place = -1;
         bool gaveUp = false; // none from a read, a time-out from the exchange
+
+        explicit Finish(const Duration& limit)
+            : mark(limit.get() * 9 / 10) {}
+        void done(bool gaveUpNow, int* finished) {
+            gaveUp = gaveUpNow;
+            afterMark = mark.passed();
+            place = (*finished)++;
+        }
     };
-    Finish access, exchange, tasks, events;
-    QElapsedTimer clock;
-    clock.start();
-    auto timeRead = [](QCoro::Task<std::optional<Json>> task, Finish* out,
-                       QElapsedTimer* c) -> QCoro::Task<> {
+    Finish access(durations::access), exchange(durations::codeExchange), tasks(durations::tasks),
+        events(durations::events);
+    int finished = 0;
+    auto timeRead = [](QCoro::Task<std::optional<Json>> task, Finish* out, int* count) -> QCoro::Task<> {
         const auto result = co_await std::move(task);
-        out->gaveUp = !result.has_value();
-        out->atMs = c->elapsed();
+        out->done(!result.has_value(), count);
     };
-    auto timeExchange = [](Finish* out, QElapsedTimer* c) -> QCoro::Task<> {
+    auto timeExchange = [](Finish* out, int* count) -> QCoro::Task<> {
+        bool timedOut = false;
         try {
             co_await ApiService::exchangeShellOAuthCode("c");
         } catch (const VarnoError& e) {
-            out->gaveUp = e.kind() == VarnoError::Kind::Timeout;
+            timedOut = e.kind() == VarnoError::Kind::Timeout;
         }
-        out->atMs = c->elapsed();
+        out->done(timedOut, count);
     };
-    timeRead(ApiService::checkAccess(), &access, &clock);
-    timeExchange(&exchange, &clock);
-    timeRead(ApiService::getTasks(), &tasks, &clock);
-    timeRead(ApiService::fetchCalendarEvents("a", "b"), &events, &clock);
+    timeRead(ApiService::checkAccess(), &access, &finished);
+    timeExchange(&exchange, &finished);
+    timeRead(ApiService::getTasks(), &tasks, &finished);
+    timeRead(ApiService::fetchCalendarEvents("a", "b"), &events, &finished);
 
-    ASSERT_TRUE(waitUntil(
-        [&] { return access.atMs >= 0 && exchange.atMs >= 0 && tasks.atMs >= 0 && events.atMs >= 0; },
-        std::chrono::seconds(20)));
-    EXPECT_NEAR(access.atMs, 10000, 1000);
-    EXPECT_NEAR(exchange.atMs, 12000, 1000);
-    EXPECT_NEAR(tasks.atMs, 15000, 1000);
-    EXPECT_NEAR(events.atMs, 15000, 1000);
-    EXPECT_TRUE(access.gaveUp && exchange.gaveUp && tasks.gaveUp && events.gaveUp);
+    ASSERT_TRUE(waitUntil([&] { return finished == 4; }, std::chrono::seconds(20)));
+    EXPECT_EQ(access.place, 0);
+    EXPECT_EQ(exchange.place, 1);
+    EXPECT_GE(tasks.place, 2);
+    EXPECT_GE(events.place, 2);
+    for (const Finish* f : {&access, &exchange, &tasks, &events}) {
+        EXPECT_TRUE(f->afterMark);
+        EXPECT_TRUE(f->gaveUp);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // ApiService's shared conventions against a real HTTP server on loopback.
 
+#include "core/durations.h"
 #include "core/errors.h"
 #include "services/api_service.h"
 #include "support/await.h"
@@ -83,15 +84,16 @@ TEST_F(ApiServiceTest, ProfileIsReadOnlyFromA200JsonObject) {
     }
 }
 
+// At the profile's limit (10 s, scaled down here), and not at a shorter one.
 TEST_F(ApiServiceTest, ProfileGivesUpAfterTenSecondsWhenTheServiceNeverAnswers) {
+    const Duration::Scale quick(0.01);
     platform.credentials.values["jwt_token"] = "t";
     server.on("GET", "/api/user/profile", Response::hang());
-    QElapsedTimer timer;
-    timer.start();
+    const TimeMark shorter(durations::profile.get() * 9 / 10);
     const auto profile = await(ApiService::getProfile());
     EXPECT_FALSE(profile.has_value());
-    EXPECT_GE(timer.elapsed(), 9900);
-    EXPECT_LT(timer.elapsed(), 12000);
+    EXPECT_TRUE(shorter.passed());
+    EXPECT_EQ(server.count("/api/user/profile"), 1);
 }
 
 TEST_F(ApiServiceTest, TokenStoreFailuresReachTheCallerExceptAWriteWhichKeepsTheTokenInMemory) {

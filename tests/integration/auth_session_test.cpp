@@ -1,6 +1,7 @@
 // Sign-in, sign-up, browser sessions and sign-out on the session object, against a
 // scripted service.
 
+#include "core/durations.h"
 #include "core/errors.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -190,28 +191,30 @@ TEST_F(AuthSessionTest, WithoutAKeyringTheSignInHoldsForThisRunOnly) {
 }
 
 // A service that takes the connection and never answers: each sign-in request gives up
-// after 30 seconds with the connection message.
+// at the sign-in limit (30 seconds, scaled down here) with the connection message, and
+// not at a shorter one: a mark set at nine tenths of the limit before the requests start
+// has passed when each gives up.
 TEST_F(AuthSessionTest, SignInRequestsGiveUpAfterThirtySeconds) {
+    const Duration::Scale quick(0.01);
     server.fallback([](const TestHttpServer::Request&) { return Response::hang(); });
+    const TimeMark mark(durations::signIn.get() * 9 / 10);
     struct Run {
         std::optional<Json> result;
-        qint64 atMs = -1;
+        bool afterMark = false;
     };
     Run password, code, signUp;
     AuthService a, b, c;
-    QElapsedTimer clock;
-    clock.start();
-    auto time = [](QCoro::Task<Json> task, Run* out, QElapsedTimer* timer) -> QCoro::Task<> {
+    auto time = [](QCoro::Task<Json> task, Run* out, const TimeMark* m) -> QCoro::Task<> {
         out->result = co_await std::move(task);
-        out->atMs = timer->elapsed();
+        out->afterMark = m->passed();
     };
-    time(a.login("a@b.c", "pw"), &password, &clock);
-    time(b.login("a@b.c", "pw", QStringLiteral("123456")), &code, &clock);
-    time(c.registerAccount("a@b.c", "ann", "password1"), &signUp, &clock);
+    time(a.login("a@b.c", "pw"), &password, &mark);
+    time(b.login("a@b.c", "pw", QStringLiteral("123456")), &code, &mark);
+    time(c.registerAccount("a@b.c", "ann", "password1"), &signUp, &mark);
     ASSERT_TRUE(
         waitUntil([&] { return password.result && code.result && signUp.result; }, std::chrono::seconds(40)));
     for (const Run* run : {&password, &code, &signUp}) {
-        EXPECT_NEAR(run->atMs, 30000, 1500);
+        EXPECT_TRUE(run->afterMark);
         EXPECT_EQ(run->result->value("success", true), false);
         EXPECT_EQ(run->result->value("error", std::string()), connectionError);
     }

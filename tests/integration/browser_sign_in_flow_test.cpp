@@ -122,7 +122,7 @@ protected:
     int callback(quint16 port, const QString& code) {
         QNetworkReply* reply = network.get(
             QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/cb?code=%2").arg(port).arg(code))));
-        waitUntil([reply] { return reply->isFinished(); });
+        EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); })) << "the callback never ended";
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         reply->deleteLater();
         return status;

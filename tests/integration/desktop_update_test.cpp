@@ -167,7 +167,7 @@ TEST_F(DesktopUpdateTest, CheckReadsTheVersionDocument) {
          std::pair{std::string("2.0.0"), fallback}},
         {"empty windowsVersion does not", {{"windowsVersion", ""}, {"version", "2.0.0"}}, std::nullopt},
         {"a number is text", {{"windowsVersion", 1.1}}, std::pair{std::string("1.1"), fallback}},
-        {"same version", {{"windowsVersion", "1.0.27"}}, std::nullopt},
+        {"same version", {{"windowsVersion", std::string(Config::clientVersion)}}, std::nullopt},
         {"older version", {{"windowsVersion", "1.0.9"}}, std::nullopt},
         {"no version", {{"windows", fallback}}, std::nullopt},
         {"the disk image",
@@ -193,7 +193,7 @@ TEST_F(DesktopUpdateTest, CheckReadsTheVersionDocument) {
         ASSERT_EQ(info.has_value(), c.offer.has_value());
         if (info) {
             EXPECT_EQ(info->latest, fromStd(c.offer->first));
-            EXPECT_EQ(info->current, QStringLiteral("1.0.27"));
+            EXPECT_EQ(info->current, QString::fromLatin1(Config::clientVersion));
             EXPECT_EQ(info->windows, fromStd(c.offer->second));
         }
     }

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusServiceWatcher>
 #include <QDBusMessage>
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,7 +44,7 @@ struct NotifyCall {
 };
 
 // A notification server that only records what it is asked.
-class RecordingServer : public QObject {
+class RecordingServer : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -50,6 +52,7 @@ public:
     uint nextId = 41;
     QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("sound")};
     int capabilityQuestions = 0;
+    bool capabilitiesFail = false;
 
 public Q_SLOTS:
     uint Notify(const QString& app_name, uint replaces_id, const QString& app_icon, const QString& summary,
@@ -60,6 +63,8 @@ public Q_SLOTS:
     }
     QStringList GetCapabilities() {
         ++capabilityQuestions;
+        if (capabilitiesFail)
+            sendErrorReply(QDBusError::Failed, QStringLiteral("not now"));
         return capabilities;
     }
     QString GetServerInformation(QString& vendor, QString& version, QString& spec_version) {
@@ -146,6 +151,34 @@ TEST_F(FreedesktopNotifierTest, AServerThatReadsMarkupGetsTheBodyEscapedAndIsAsk
     EXPECT_EQ(server.calls[0].summary, QStringLiteral("Invitation <b>x</b>")); // never markup
     EXPECT_EQ(server.calls[1].body, QStringLiteral("R&amp;D &lt;review&gt; dans 5 min"));
     EXPECT_EQ(server.capabilityQuestions, 1);
+}
+
+// Capabilities the server does not give are asked once per server: the body is escaped
+// meanwhile (the safe side), and another server is asked again.
+TEST_F(FreedesktopNotifierTest, CapabilitiesThatCannotBeReadAreAskedOncePerServer) {
+    server.capabilitiesFail = true;
+    serve();
+    FreedesktopNotifier notifier;
+    await(notifier.setUp());
+    for (int i = 0; i < 2; ++i)
+        await(notifier.show(QStringLiteral("Tache a venir"), QStringLiteral("R&D <review> dans 5 min")));
+    ASSERT_EQ(server.calls.size(), 2);
+    EXPECT_EQ(server.capabilityQuestions, 1);
+    for (const NotifyCall& call : server.calls)
+        EXPECT_EQ(call.body, QStringLiteral("R&amp;D &lt;review&gt; dans 5 min"));
+
+    // Another server takes the name; it reads no markup.
+    QDBusServiceWatcher watcher(serviceName, QDBusConnection::sessionBus(),
+                                QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
+    serverBus.unregisterService(serviceName);
+    server.capabilitiesFail = false;
+    ASSERT_TRUE(serverBus.registerService(serviceName));
+    ASSERT_TRUE(waitUntil([&] { return registered.size() == 1; }));
+    await(notifier.show(QStringLiteral("Tache a venir"), QStringLiteral("R&D <review> dans 5 min")));
+    EXPECT_EQ(server.capabilityQuestions, 2);
+    ASSERT_EQ(server.calls.size(), 3);
+    EXPECT_EQ(server.calls[2].body, QStringLiteral("R&D <review> dans 5 min"));
 }
 
 TEST_F(FreedesktopNotifierTest, SetUpFailsWithoutABus) {

@@ -77,17 +77,17 @@ TEST_F(HttpClientTest, RedirectsAreReturnedAsStatusesAndNeverFollowed) {
 }
 
 TEST_F(HttpClientTest, ATimeOutFailsTheCallAndTheLateAnswerIsDropped) {
-    server.on("GET", "/slow", Response::json(200, {{"late", true}}).after(600));
-    QElapsedTimer timer;
-    timer.start();
+    server.on("GET", "/slow", Response::json(200, {{"late", true}}).after(1500));
     try {
         await(http::send("GET", url("/slow"), {}, std::nullopt, std::chrono::milliseconds(150)));
         FAIL() << "expected a time-out";
     } catch (const VarnoError& e) {
         EXPECT_EQ(e.kind(), VarnoError::Kind::Timeout);
     }
-    EXPECT_LT(timer.elapsed(), 550);
-    spin(std::chrono::milliseconds(700)); // the late answer arrives and goes nowhere
+    EXPECT_EQ(server.delayedAnswersOver(), 0); // the call ended before the answer's time
+    // The late answer's time comes, and it goes nowhere.
+    ASSERT_TRUE(waitUntil([&] { return server.delayedAnswersOver() == 1; }));
+    spin();
     EXPECT_EQ(server.count("/slow"), 1);
 }
 

@@ -22,7 +22,7 @@ class KeychainStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "needs a D-Bus session with a Secret Service (scripts/test provides one)";
+            FAIL() << "needs a D-Bus session with a Secret Service: run under scripts/with-keyring, as scripts/test does";
     }
     // A service name of its own, so a test never touches the client's real entries.
     KeychainCredentialStore store{QStringLiteral("Varno tests ") + QUuid::createUuid().toString()};

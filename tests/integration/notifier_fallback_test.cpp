@@ -1,7 +1,8 @@
-// Reminders where the session bus has no notification server: they go to the tray's
-// messages, and back to the server once one runs. Ids of a server that has ended are
-// forgotten, so another server's reused id never raises the client.
+// Reminders where the session bus has no notification server, or one that fails: they go
+// to the tray's messages, and back to the server once one runs. Ids of a server that has
+// ended are forgotten, so another server's reused id never raises the client.
 
+#include "core/durations.h"
 #include "core/errors.h"
 #include "platform/linux/freedesktop_notifier.h"
 #include "platform/qt/tray_message_notifier.h"
@@ -12,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -22,20 +28,38 @@ namespace {
 const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
 const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 
-class Server : public QObject {
+// How a server owning the name answers.
+enum class Answers { Shows, Refuses, Never };
+
+class Server : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     QStringList bodies;
     uint nextId = 41;
+    Answers answers = Answers::Shows;
+    int notifyCalls = 0;
 
 public Q_SLOTS:
     uint Notify(const QString&, uint, const QString&, const QString&, const QString& body, const QStringList&,
                 const QVariantMap&, int) {
+        ++notifyCalls;
+        if (answers == Answers::Refuses)
+            sendErrorReply(QDBusError::Failed, QStringLiteral("the display went away"));
+        if (answers == Answers::Never)
+            setDelayedReply(true); // and never replies
+        if (answers != Answers::Shows)
+            return 0;
         bodies << body;
         return nextId++;
     }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities() {
+        if (answers == Answers::Refuses)
+            sendErrorReply(QDBusError::Failed, QStringLiteral("the display went away"));
+        if (answers == Answers::Never)
+            setDelayedReply(true);
+        return {QStringLiteral("actions"), QStringLiteral("body")};
+    }
 
 Q_SIGNALS:
     void ActionInvoked(uint id, const QString& action_key);
@@ -94,6 +118,83 @@ TEST_F(NotificationFallbackTest, WithoutAServerRemindersAreTrayMessagesAndAClick
     FallbackNotifier trayOnly(nullptr, {}, &trayMessages);
     await(trayOnly.setUp());
     EXPECT_THROW(await(trayOnly.show(QStringLiteral("a"), QStringLiteral("b"))), VarnoError);
+}
+
+// A server that owns the name but fails, or never answers: the reminder is a tray message
+// all the same, once the call has failed or run out of time.
+TEST_F(NotificationFallbackTest, AServerThatFailsOrNeverAnswersLeavesTheReminderToTheTray) {
+    const Duration::Scale quick(0.01); // the call's 10 s time-out, 100 ms
+    await(notifier.setUp());
+    for (const Answers answers : {Answers::Refuses, Answers::Never}) {
+        SCOPED_TRACE(answers == Answers::Refuses ? "refuses" : "never answers");
+        tray.messages.clear();
+        RunningServer server(QStringLiteral("failing"));
+        server.server.answers = answers;
+        ASSERT_TRUE(await(desktop.serverPresent()));
+        await(notifier.show(QStringLiteral("Tache a venir"), QStringLiteral("Write report dans 5 min")));
+        EXPECT_EQ(server.server.notifyCalls, 1);
+        ASSERT_EQ(tray.messages.size(), 1);
+        EXPECT_EQ(tray.messages[0].second, QStringLiteral("Write report dans 5 min"));
+    }
+}
+
+// A bus on which a notification server is installed (it can be started by name) but
+// cannot start, like a desktop's server in a session without a display.
+class BusWithABrokenServer {
+public:
+    BusWithABrokenServer() {
+        const QString services = folder.filePath(QStringLiteral("services"));
+        QDir().mkpath(services);
+        QFile entry(services + QStringLiteral("/org.freedesktop.Notifications.service"));
+        EXPECT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n");
+        entry.close();
+        QFile config(folder.filePath(QStringLiteral("bus.conf")));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                    "<auth>EXTERNAL</auth><servicedir>%2</servicedir>"
+                                    "<policy context=\"default\"><allow send_destination=\"*\"/>"
+                                    "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>")
+                         .arg(folder.path(), services)
+                         .toUtf8());
+        config.close();
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                      QStringLiteral("--config-file=") + config.fileName()});
+        EXPECT_TRUE(waitUntil([&] { return daemon.canReadLine() || daemon.state() == QProcess::NotRunning; },
+                              std::chrono::seconds(20)));
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~BusWithABrokenServer() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("broken"));
+        daemon.terminate();
+        daemon.waitForFinished();
+    }
+    QDBusConnection connect() { return QDBusConnection::connectToBus(address, QStringLiteral("broken")); }
+
+    QTemporaryDir folder;
+    QProcess daemon;
+    QString address;
+};
+
+TEST(NotificationFallbackOnABrokenServer, AServerThatCannotStartLeavesTheReminderToTheTray) {
+    QTemporaryDir dataDir;
+    EnvOverride localAppData("LOCALAPPDATA", dataDir.path());
+    BusWithABrokenServer bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    FreedesktopNotifier desktop(bus.connect());
+    FakeTray tray;
+    TrayMessageNotifier trayMessages{&tray};
+    FallbackNotifier notifier{&desktop, [&]() -> QCoro::Task<bool> { return desktop.serverPresent(); },
+                              &trayMessages};
+    await(notifier.setUp());
+    ASSERT_TRUE(await(desktop.serverPresent())); // it can be started by name
+    for (const char* body : {"Write report dans 5 min", "Standup dans 10 min"}) {
+        await(notifier.show(QStringLiteral("Tache a venir"), QString::fromLatin1(body)));
+        ASSERT_FALSE(tray.messages.isEmpty());
+        EXPECT_EQ(tray.messages.last().second, QString::fromLatin1(body));
+    }
+    EXPECT_EQ(tray.messages.size(), 2);
 }
 
 TEST_F(NotificationFallbackTest, AnEndedServersIdsAreForgotten) {

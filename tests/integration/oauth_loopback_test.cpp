@@ -27,7 +27,7 @@ Answer fetch(QNetworkAccessManager& network, const QByteArray& method, const QUr
     if (!acceptLanguage.isEmpty())
         request.setRawHeader("Accept-Language", acceptLanguage);
     QNetworkReply* reply = network.sendCustomRequest(request, method);
-    waitUntil([reply] { return reply->isFinished(); });
+    EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); })) << "the request never ended";
     Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                   reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->readAll()};
     reply->deleteLater();
@@ -38,10 +38,10 @@ Answer fetch(QNetworkAccessManager& network, const QByteArray& method, const QUr
 bool refused(quint16 port) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    waitUntil([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return socket.state() != QAbstractSocket::ConnectingState &&
                socket.state() != QAbstractSocket::HostLookupState;
-    });
+    })) << "the connection neither opened nor failed";
     return socket.state() != QAbstractSocket::ConnectedState;
 }
 

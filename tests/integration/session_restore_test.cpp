@@ -1,6 +1,7 @@
 // Restoring the saved session at start, and the splash that routes after it.
 
 #include "app/varno_app.h"
+#include "core/durations.h"
 #include "core/errors.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
@@ -135,6 +136,20 @@ TEST_F(SessionRestoreTest, ARestoreBegunEarlyIsTheOneInitWaitsFor) {
 TEST_F(SessionRestoreTest, ClearingThePendingOnboardingNotifiesOnlyWhenItWasSet) {
     auth.clearPendingFirstRunOnboarding();
     EXPECT_EQ(changes.count(), 0);
+
+    // A sign-in whose account has not seen the onboarding yet.
+    server.on("POST", "/api/auth/login", Response::json(200, {{"token", "T"}, {"user", {{"id", 9}}}}));
+    profileAnswers(Response::json(200, {{"id", 9}, {"name", "Ann"}}));
+    server.on("GET", "/api/tasks",
+              Response::json(200, {{"tasks", Json::array()}, {"settings", {{"uiPreferences", Json::object()}}}}));
+    EXPECT_EQ(await(auth.login("a@b.c", "pw")).value("success", false), true);
+    ASSERT_TRUE(auth.pendingFirstRunOnboarding());
+    const qsizetype signedIn = changes.count();
+    auth.clearPendingFirstRunOnboarding();
+    EXPECT_FALSE(auth.pendingFirstRunOnboarding());
+    EXPECT_EQ(changes.count(), signedIn + 1);
+    auth.clearPendingFirstRunOnboarding();
+    EXPECT_EQ(changes.count(), signedIn + 1);
 }
 
 TEST_F(SessionRestoreTest, APendingRestoreBacksOffFromFiveSecondsToTwoMinutes) {
@@ -395,6 +410,10 @@ TEST_F(OfflineStartTest, TheTokenStaysUnlessRejectedAndTheOfflineCopyIsShown) {
             }
             ServiceOriginOverride origin(c.answer == Answer::Refused ? QStringLiteral("http://127.0.0.1:1")
                                                                      : server.origin());
+            // The profile's 10 s time-out, at a twentieth.
+            std::optional<Duration::Scale> quick;
+            if (c.answer == Answer::TimeOut)
+                quick.emplace(0.05);
             QWidget window;
             AuthService session;
             VarnoApp app(session, &window);

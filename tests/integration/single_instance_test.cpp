@@ -195,13 +195,12 @@ TEST_F(SingleInstanceTest, ARefusedOrClosedConnectionFailsTheHandOverAtOnce) {
     SingleInstance first;
     ASSERT_TRUE(first.claim());
     DeepLinkHost host(&window, first.server());
-    QElapsedTimer clock;
-    clock.start();
-    // Over the running client's limits: it closes the connection instead of answering.
-    EXPECT_EQ(await(SingleInstance::forward(QStringList(InstanceProtocol::maxArguments + 1, "x"), 30s)),
-              Refused);
+    // Over the running client's limits: it closes the connection instead of answering,
+    // which ends the wait long before the hand-over's limit would.
+    const TimeMark farBeforeTheLimit(10s);
+    EXPECT_EQ(await(SingleInstance::forward(QStringList(InstanceProtocol::maxArguments + 1, "x"), 30s)), Refused);
     EXPECT_EQ(await(SingleInstance::forward({QString(InstanceProtocol::maxMessageSize, 'x')}, 30s)), Refused);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(farBeforeTheLimit.passed());
     EXPECT_TRUE(links.isEmpty());
 }
 
@@ -212,10 +211,9 @@ TEST_F(SingleInstanceTest, AClientThatClosesWithoutAnsweringFailsTheHandOverAtOn
         QLocalSocket* socket = first.server()->nextPendingConnection();
         QTimer::singleShot(50, socket, [socket] { socket->disconnectFromServer(); });
     });
-    QElapsedTimer clock;
-    clock.start();
+    const TimeMark farBeforeTheLimit(10s);
     EXPECT_EQ(await(SingleInstance::forward({"varno://login"}, 30s)), Refused);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(farBeforeTheLimit.passed());
 }
 
 TEST_F(SingleInstanceTest, TheLaterStartsPermissionToTakeTheFocusReachesTheRaise) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The README's forwarding example against the client that scripts/run started: a later
-# start from another terminal hands its link to that client and ends with 0.
+# start from another terminal hands its link to that client and ends with 0. The build
+# is the one ctest runs (VARNO_BUILD_DIR), whichever preset made it.
 set -euo pipefail
 tree=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$tree"
-if [ ! -x build/default/varno ] || [ ! -x build/default/tools/dev-service/varno-dev-service ]; then
-  echo "scripts/run's build (build/default) is not there"
-  exit 77
+export VARNO_BUILD_DIR=${VARNO_BUILD_DIR:-$tree/build/default}
+if [ ! -x "$VARNO_BUILD_DIR/varno" ] || [ ! -x "$VARNO_BUILD_DIR/tools/dev-service/varno-dev-service" ]; then
+  echo "the build $VARNO_BUILD_DIR has no client or stand-in service"
+  exit 1
 fi
 work=$(mktemp -d)
 runner=""
@@ -40,7 +42,7 @@ if [ ! -S "$XDG_RUNTIME_DIR/varno-client.socket" ]; then
 fi
 
 rc=0
-timeout 20 build/default/varno 'varno://settings/general' >"$work/later.log" 2>&1 || rc=$?
+timeout 20 "$VARNO_BUILD_DIR/varno" 'varno://settings/general' >"$work/later.log" 2>&1 || rc=$?
 if [ "$rc" -ne 0 ]; then
   echo "the later start ended with $rc:"
   cat "$work/later.log"

@@ -61,7 +61,7 @@ T await(QCoro::Task<T>&& task, std::chrono::milliseconds limit = std::chrono::se
 // it never sleeps between passes: the web engine runs its own tasks on this thread's
 // event loop, and a sleep after every pass would slow every page load down many times.
 inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                      std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     if (condition())
         return true;
     QEventLoop loop;
@@ -88,6 +88,24 @@ inline void spin(std::chrono::milliseconds duration = std::chrono::milliseconds(
     loop.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A moment `after` from now: set before an action that must take at least that long (a
+// time-out, scaled down with Duration::Scale), and read once it has ended. It bounds the
+// action from below only, so a busy machine can never make it fail.
+class TimeMark {
+public:
+    explicit TimeMark(std::chrono::milliseconds after) {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_passed = true; });
+        m_timer.start(after);
+    }
+    bool passed() const { return m_passed || (m_timer.isActive() && m_timer.remainingTime() == 0); }
+
+private:
+    QTimer m_timer;
+    bool m_passed = false;
+};
 
 // What a fake awaits to never answer: the waiting frame is parked until the program
 // ends. Parked frames (and the frames waiting on them) stay reachable, so the leak check

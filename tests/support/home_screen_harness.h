@@ -10,6 +10,8 @@
 #include "support/fake_webview_controller.h"
 #include "support/fakes.h"
 #include "support/test_http_server.h"
+
+#include <gtest/gtest.h>
 #include "webapp/web_app_host.h"
 
 #include <QTemporaryDir>
@@ -91,16 +93,19 @@ struct HomeScreenHarness {
     // Opens "/home" and waits until the boot page has been requested.
     HomeScreen* openHome() {
         app.replaceRoute(QStringLiteral("/home"));
-        testing_support::waitUntil([this] { return webViews.last() && !webViews.last()->loads.isEmpty(); });
+        if (!testing_support::waitUntil([this] { return webViews.last() && !webViews.last()->loads.isEmpty(); }))
+            ADD_FAILURE() << "the home screen's web view never asked for the boot page";
         return home();
     }
 
     // The boot page finishes and the open-app script moves the page to `path`.
     void reachApp(const QString& path = QStringLiteral("/app")) {
         web().finishPage(bootUrl());
-        testing_support::waitUntil(
-            [this] { return !web().scriptsContaining(QStringLiteral("webview-session")).isEmpty(); });
+        if (!testing_support::waitUntil(
+                [this] { return !web().scriptsContaining(QStringLiteral("webview-session")).isEmpty(); }))
+            ADD_FAILURE() << "the boot page got no session script";
         web().finishPage(url(path));
-        testing_support::waitUntil([this] { return home() && home()->webApp().appReady(); });
+        if (!testing_support::waitUntil([this] { return home() && home()->webApp().appReady(); }))
+            ADD_FAILURE() << "the application never became ready at " << path.toStdString();
     }
 };

@@ -151,7 +151,10 @@ void TestHttpServer::onReadable(QTcpSocket* socket) {
         return;
     }
     if (response.delayMs > 0)
-        QTimer::singleShot(response.delayMs, this, [this, guarded, response] { respond(guarded, response); });
+        QTimer::singleShot(response.delayMs, this, [this, guarded, response] {
+            ++m_delayedOver;
+            respond(guarded, response);
+        });
     else
         respond(guarded, response);
 }

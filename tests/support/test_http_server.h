@@ -65,6 +65,9 @@ public:
     const QList<Request>& requests() const { return m_requests; }
     QList<Request> requestsTo(const QByteArray& path) const;
     int count(const QByteArray& path) const { return int(requestsTo(path).size()); }
+    // Answers held back with `after` whose time has come (sent, or dropped when the client
+    // had gone).
+    int delayedAnswersOver() const { return m_delayedOver; }
 
 private:
     void onConnection();
@@ -76,6 +79,7 @@ private:
     Handler m_fallback;
     QList<Request> m_requests;
     QList<QPointer<QTcpSocket>> m_held; // sockets that are never answered
+    int m_delayedOver = 0;
 };
 
 // Sets an environment variable for the life of a test and restores it afterwards.

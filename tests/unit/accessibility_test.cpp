@@ -7,6 +7,7 @@
 #include "shot_registry.h"
 
 #include "app/varno_main_window.h"
+#include "core/durations.h"
 #include "i18n/login_i18n.h"
 #include "platform/method_channel.h"
 #include "screens/login_form.h"
@@ -134,12 +135,18 @@ protected:
         dataRoot = new QTemporaryDir;
         shots::prepareProcess(dataRoot->path());
         QAccessible::setActive(true);
+        // The states' animations and pauses are over in a tenth of their time; the home
+        // screen's start watchdog (1.6 s then) still lets its loading state be walked.
+        quick = new Duration::Scale(0.1);
     }
     static void TearDownTestSuite() {
+        delete quick;
+        quick = nullptr;
         delete dataRoot;
         dataRoot = nullptr;
     }
     static inline QTemporaryDir* dataRoot = nullptr;
+    static inline Duration::Scale* quick = nullptr;
     shots::Environment environment;
 };
 
@@ -151,7 +158,7 @@ TEST_P(ScreenStates, EveryControlIsNamedAndTabReadsLikeTheScreen) {
     QPointer<QWidget> window = shot->make();
     window->resize(shot->size);
     window->show();
-    QTest::qWait(shot->settleMs);
+    shots::settle(shot->settleMs);
 
     QStringList problems;
     for (QWidget* top : QApplication::topLevelWidgets()) {

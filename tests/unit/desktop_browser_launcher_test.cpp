@@ -60,6 +60,15 @@ TEST(BrowserLauncher, OnlyWebAddressesReachTheOpener) {
         EXPECT_FALSE(await(DesktopBrowserLauncher::openAuthUrl(QUrl(QString::fromLatin1(address)))));
     }
     EXPECT_TRUE(platform.processStarter.starts.isEmpty());
+    // Nor the system's URL launcher, which would hand a file to the desktop.
+    EXPECT_TRUE(platform.urlLauncher.opened.isEmpty());
+    platform.urlLauncher.opens = true;
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "varno://settings"}) {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(await(DesktopBrowserLauncher::openAuthUrl(QUrl(QString::fromLatin1(address)))));
+    }
+    EXPECT_TRUE(platform.urlLauncher.opened.isEmpty());
+    platform.urlLauncher.opens = false;
 
     // Characters a shell would act on stay inside the one argument.
     const QUrl tricky(QStringLiteral("https://varno.app/api/auth/google?dest=shell&x=a b;c|d$(e)"));

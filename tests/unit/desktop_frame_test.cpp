@@ -1,3 +1,4 @@
+#include "core/config.h"
 #include "i18n/login_i18n.h"
 #include "platform/method_channel.h"
 #include "platform/ordered_arguments.h"
@@ -307,7 +308,7 @@ TEST_F(FrameTest, MenuIsAskedForWithItsArgumentsInOrderAndTheButtonsRectangle) {
     EXPECT_EQ(value("about").toString(), QStringLiteral("About us"));
     EXPECT_EQ(value("help").toString(), QStringLiteral("Help Center"));
     EXPECT_EQ(value("aboutTitle").toString(), QStringLiteral("About Varno"));
-    EXPECT_EQ(value("aboutBody").toString(), QStringLiteral("Your intelligent agenda\n\nVersion 1.0.27"));
+    EXPECT_EQ(value("aboutBody").toString(), QStringLiteral("Your intelligent agenda\n\nVersion ") + QString::fromLatin1(Config::clientVersion));
     EXPECT_EQ(value("showLogout"), QVariant(false));
     EXPECT_EQ(value("dark"), QVariant(false));
     // What the menu draws: the title bar's rows, sign-out left out for a signed-out user.

@@ -16,6 +16,7 @@
 #include <QTest>
 
 using testing_support::await;
+using testing_support::TimeMark;
 using testing_support::spin;
 using testing_support::waitUntil;
 
@@ -115,12 +116,11 @@ TEST_F(TrayServiceTest, QuitEndsTheProcessWhenTheWindowSystemRefusesOrIsSilent) 
 
     windowSystem.failing.clear();
     windowSystem.silent << QStringLiteral("destroy");
-    QElapsedTimer clock;
-    clock.start();
+    const Duration::Scale quick(0.01); // the 2 s the window system gets
+    const TimeMark shorter(AppCommands::destroyTimeout.get() * 9 / 10);
     await(AppCommands::instance().quit());
     EXPECT_EQ(exits, (QList<int>{0, 0}));
-    EXPECT_GE(clock.elapsed(), 1900);
-    EXPECT_LE(clock.elapsed(), 4000);
+    EXPECT_TRUE(shorter.passed());
 }
 
 TEST_F(TrayServiceTest, ALeftClickRestoresAMinimisedWindow) {

@@ -16,6 +16,10 @@ using testing_support::await;
 namespace {
 
 TEST(DesktopUpdateRulesTest, NewerThanTheClientVersionPartByPart) {
+    // Against this client's own version by default.
+    EXPECT_FALSE(DesktopUpdateService::_isNewer(QString::fromLatin1(Config::clientVersion)));
+    EXPECT_TRUE(DesktopUpdateService::_isNewer(QString::fromLatin1(Config::clientVersion) + QStringLiteral(".1")));
+
     struct Case {
         const char* latest;
         bool newer;
@@ -40,7 +44,7 @@ TEST(DesktopUpdateRulesTest, NewerThanTheClientVersionPartByPart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.latest);
-        EXPECT_EQ(DesktopUpdateService::_isNewer(QString::fromLatin1(c.latest)), c.newer);
+        EXPECT_EQ(DesktopUpdateService::_isNewer(QString::fromLatin1(c.latest), QStringLiteral("1.0.27")), c.newer);
     }
 }
 

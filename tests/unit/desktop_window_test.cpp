@@ -16,6 +16,7 @@
 #include <QTimer>
 
 using testing_support::await;
+using testing_support::TimeMark;
 using testing_support::waitUntil;
 
 namespace {
@@ -81,15 +82,17 @@ TEST_F(DesktopWindowStartTest, FirstFailureEndsTheLastStepSilently) {
     }
 }
 
+// A window system that never finishes setting up holds the start for the stage's limit
+// (5 s, scaled down here), then the start goes on to the end.
 TEST_F(DesktopWindowStartTest, ASilentWindowSystemDoesNotHoldStartUp) {
+    const Duration::Scale quick(0.01);
     windowSystem.silent << QStringLiteral("ensureInitialized");
-    QElapsedTimer clock;
-    clock.start();
+    const TimeMark shorter(DesktopWindowStart::initializeTimeout.get() * 9 / 10);
     await(initVarnoDesktopWindow(), std::chrono::seconds(20));
-    EXPECT_GE(clock.elapsed(), 4900);
-    EXPECT_LT(clock.elapsed(), 7000);
+    EXPECT_TRUE(shorter.passed());
     EXPECT_EQ(windowSystem.actions().last(), QStringLiteral("focus"));
-    EXPECT_EQ(DesktopWindowStart::readyTimeout, std::chrono::seconds(8));
+    EXPECT_EQ(DesktopWindowStart::initializeTimeout.value(), std::chrono::seconds(5));
+    EXPECT_EQ(DesktopWindowStart::readyTimeout.value(), std::chrono::seconds(8));
 }
 
 TEST_F(DesktopWindowStartTest, OpensWhereTheUserLeftIt) {

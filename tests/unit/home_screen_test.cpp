@@ -1,6 +1,7 @@
 // The home screen around the hand-off: start, watchdog and retry, connectivity, resume,
 // native menu, deep links, page scripts and the web sign-out.
 
+#include "core/durations.h"
 #include "platform/method_channel.h"
 #include "screens/offline_tasks_screen.h"
 #include "services/api_service.h"
@@ -405,6 +406,7 @@ TEST(HomeScreen, SlowThemeLeavesThePageThemeAndLightChrome) {
     DesktopChromeTheme::instance().apply(QStringLiteral("dark"));
     h.reachApp();
     h.service.on("GET", "/api/tasks", TestHttpServer::Response::hang());
+    const Duration::Scale quick(0.05); // the theme's 3 s
     home->webApp()._applyFixes();
     ASSERT_TRUE(waitUntil(
         [&] { return h.web().scriptsContaining(QStringLiteral("var theme = null ||")).size() >= 1; },

@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
         QWidget* window = shot.make();
         window->resize(shot.size);
         window->show();
-        settle(shot.settleMs);
+        shots::settle(shot.settleMs);
         const QString path = QDir(outDir).filePath(shot.name + QStringLiteral(".png"));
         if (!compose(window).save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

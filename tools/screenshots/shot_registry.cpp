@@ -2,8 +2,15 @@
 #include "shot_platform.h"
 
 #include "platform/platform.h"
+#include "widgets/first_frame.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWidget>
 
 namespace shots {
 
@@ -21,6 +28,50 @@ bool registerShot(const QString& name, std::function<QWidget*()> make, QSize siz
 
 const std::vector<Shot>& all() {
     return registry();
+}
+
+namespace {
+// The moment anything of the application was last painted.
+class PaintWatch final : public QObject {
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    bool painted() const { return m_last.isValid(); }
+    qint64 quietFor() const { return m_last.elapsed(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            m_last.restart();
+        return false;
+    }
+
+private:
+    QElapsedTimer m_last;
+};
+} // namespace
+
+void afterFirstFrameThen(QWidget* window, std::function<void()> step) {
+    afterFirstFrame(window, [window, step = std::move(step)] {
+        QMetaObject::invokeMethod(window, [step] { step(); }, Qt::QueuedConnection);
+    });
+}
+
+void settle(int limitMs) {
+    // Longer than any step of a state that waits on a painted frame, shorter than a text
+    // cursor's blink.
+    constexpr qint64 quietMs = 250;
+    PaintWatch watch;
+    QElapsedTimer since;
+    since.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if ((watch.painted() && watch.quietFor() >= quietMs) || since.elapsed() >= limitMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
 }
 
 const QStringList& languages() {

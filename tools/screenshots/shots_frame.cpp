@@ -74,7 +74,7 @@ QWidget* frameWindow(bool dark, bool maximized, Hover hovered, bool signedIn = f
     });
     app->replaceRoute(QStringLiteral("/login"));
     if (hovered != Hover::None) {
-        QTimer::singleShot(200, window, [window, hovered] {
+        shots::afterFirstFrameThen(window, [window, hovered] {
             auto* frame = window->findChild<VarnoDesktopFrame*>();
             _WindowsWindowButtons* buttons = frame->titleBar()->captionButtons();
             hover(hovered == Hover::Close      ? static_cast<QWidget*>(buttons->closeButton())
@@ -95,15 +95,21 @@ public:
         m_host.install();
         m_window->resize(1100, 720);
         m_window->show();
-        QTimer::singleShot(300, this, [this] {
+        // Drawn again each time the menu is.
+        qApp->installEventFilter(this);
+        shots::afterFirstFrameThen(m_window, [this] {
             auto* frame = m_window->findChild<VarnoDesktopFrame*>();
             frame->titleBar()->menuButton()->_open();
         });
-        QTimer::singleShot(900, this, [this] { update(); });
     }
     ~WindowWithMenu() override { delete m_window; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<QMenu*>(watched))
+            QTimer::singleShot(0, this, [this] { update(); });
+        return false;
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_window->grab());

@@ -130,7 +130,7 @@ void registerLanguage(const QString& lang) {
 // The keyboard on `target`, as Tab leaves it: the focus ring shows.
 QWidget* focusShot(const char* target) {
     LoginHost host = makeLogin(QStringLiteral("en"));
-    QTimer::singleShot(300, host.window, [window = host.window, target] {
+    shots::afterFirstFrameThen(host.window, [window = host.window, target] {
         QApplication::setActiveWindow(window);
         if (auto* widget = window->findChild<QWidget*>(QString::fromLatin1(target)))
             widget->setFocus(Qt::TabFocusReason);

@@ -92,15 +92,16 @@ QCoro::Task<bool> FreedesktopNotifier::bodyTakesMarkup() {
     QPointer<FreedesktopNotifier> self(this);
     const QDBusMessage ask =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
-    QDBusPendingCallWatcher watcher(m_bus.asyncCall(ask, callTimeoutMs));
+    QDBusPendingCallWatcher watcher(m_bus.asyncCall(ask, callTimeout.ms()));
     if (!watcher.isFinished())
         co_await async::afterSignal(&watcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QStringList> reply = watcher;
-    // Without an answer the body is escaped (the safe side) and the server asked again
-    // next time.
-    if (reply.isError() || !self)
+    if (!self)
         co_return true;
-    m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+    // Without an answer the body is escaped (the safe side), and stays so until another
+    // server takes the name: asking again would hold each later reminder up to the call's
+    // time-out again.
+    m_bodyMarkup = reply.isError() || reply.value().contains(QStringLiteral("body-markup"));
     co_return *m_bodyMarkup;
 }
 
@@ -122,7 +123,7 @@ QCoro::Task<> FreedesktopNotifier::show(QString title, QString body) {
     const QStringList actions{defaultAction, QStringLiteral("Ouvrir")};
     call << QString::fromLatin1(appName) << uint(0) << m_icon << title << body << actions << hints << int(-1);
 
-    QDBusPendingCallWatcher watcher(m_bus.asyncCall(call, callTimeoutMs));
+    QDBusPendingCallWatcher watcher(m_bus.asyncCall(call, callTimeout.ms()));
     if (!watcher.isFinished())
         co_await async::afterSignal(&watcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<uint> reply = watcher;
@@ -154,7 +155,7 @@ QCoro::Task<bool> FreedesktopNotifier::serverPresent() {
     const QString busPath = QStringLiteral("/org/freedesktop/DBus");
     QDBusMessage owned = QDBusMessage::createMethodCall(bus, busPath, bus, QStringLiteral("NameHasOwner"));
     owned << service;
-    QDBusPendingCallWatcher ownedWatcher(m_bus.asyncCall(owned, callTimeoutMs));
+    QDBusPendingCallWatcher ownedWatcher(m_bus.asyncCall(owned, callTimeout.ms()));
     if (!ownedWatcher.isFinished())
         co_await async::afterSignal(&ownedWatcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<bool> hasOwner = ownedWatcher;
@@ -162,7 +163,7 @@ QCoro::Task<bool> FreedesktopNotifier::serverPresent() {
         co_return true;
     const QDBusMessage startable =
         QDBusMessage::createMethodCall(bus, busPath, bus, QStringLiteral("ListActivatableNames"));
-    QDBusPendingCallWatcher startableWatcher(m_bus.asyncCall(startable, callTimeoutMs));
+    QDBusPendingCallWatcher startableWatcher(m_bus.asyncCall(startable, callTimeout.ms()));
     if (!startableWatcher.isFinished())
         co_await async::afterSignal(&startableWatcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QStringList> names = startableWatcher;

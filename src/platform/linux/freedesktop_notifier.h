@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/durations.h"
 #include "platform/desktop_notifier.h"
 
 #include <QDBusConnection>
@@ -25,7 +26,7 @@ public:
     static constexpr const char* appName = "Varno";
     static constexpr const char* desktopEntry = "varno";
     static constexpr const char* soundName = "message-new-instant";
-    static constexpr int callTimeoutMs = 10000;
+    static constexpr Duration callTimeout = durations::notificationCall;
 
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString& action);
@@ -34,13 +35,13 @@ private Q_SLOTS:
 
 private:
     QString appIcon() const;
-    // Whether the server reads markup in the body; asked once.
+    // Whether the server reads markup in the body (or cannot say); asked once per server.
     QCoro::Task<bool> bodyTakesMarkup();
 
     QDBusConnection m_bus;
     bool m_listening = false;
     QString m_icon;
-    std::optional<bool> m_bodyMarkup; // the server's answer, once it gave one
+    std::optional<bool> m_bodyMarkup; // the server's answer, or true when it gave none
     // Ids the server gave our notifications; the server's signals concern every client.
     QSet<uint> m_shown;
 };

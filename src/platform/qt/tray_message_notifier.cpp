@@ -1,6 +1,8 @@
 #include "platform/qt/tray_message_notifier.h"
 
 #include "core/errors.h"
+#include "core/ignored.h"
+#include "core/logging.h"
 #include "platform/tray_icon.h"
 
 #include <exception>
@@ -68,7 +70,23 @@ QCoro::Task<> FallbackNotifier::show(QString title, QString body) {
         if (!self)
             co_return;
     }
-    DesktopNotifier* chosen = useFirst ? m_first.data() : (m_secondReady ? m_second.data() : nullptr);
+    DesktopNotifier* second = m_secondReady ? m_second.data() : nullptr;
+    if (useFirst && second) {
+        // A first notifier that is there but fails (a server that cannot be started, or
+        // never answers) must not lose the notification: the second one shows it.
+        try {
+            co_await m_first->show(title, body);
+            co_return;
+        } catch (...) {
+            logIgnored(lcNotif, "showing a desktop notification");
+        }
+        if (!self)
+            co_return;
+        second = m_second.data();
+        if (!second)
+            throw VarnoError(VarnoError::Kind::Channel, "no desktop notifications");
+    }
+    DesktopNotifier* chosen = useFirst && !second ? m_first.data() : second;
     if (!chosen)
         throw VarnoError(VarnoError::Kind::Channel, "no desktop notifications");
     co_await chosen->show(std::move(title), std::move(body));

@@ -25,6 +25,7 @@ private:
 
 // One notifier while `firstAvailable` says it can show, the other otherwise; asked at
 // each notification, so a notification server that starts or ends later is followed.
+// A notification the first one fails to show goes to the other.
 class FallbackNotifier final : public DesktopNotifier {
     Q_OBJECT
 public:
