@@ -2,8 +2,9 @@
 
 namespace LoginI18nTexts {
 
-// The seven other languages carry the sign-in, window chrome, caption and web view
-// texts only; everything else falls back to English.
+// Every language of i18n/languages.def by its code. The languages after English and French
+// carry the sign-in, window chrome, caption and web view texts only; everything else
+// falls back to English.
 const QHash<QString, KeyMap>& table() {
     static const QHash<QString, KeyMap> languages{
         {QStringLiteral("en"), english()},
@@ -51,6 +52,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"chrome_about_body", u"Tu agenda inteligente"},
                                    {u"chrome_version", u"Versión {name}"},
                                    {u"chrome_ok", u"Aceptar"},
+                                   {u"oauth_done_title", u"Sesión iniciada"},
+                                   {u"oauth_done_body", u"Puedes cerrar esta pestaña — Varno se está abriendo."},
                                    {u"win_minimize", u"Minimizar"},
                                    {u"win_maximize", u"Maximizar"},
                                    {u"win_restore", u"Restaurar"},
@@ -110,6 +113,8 @@ const QHash<QString, KeyMap>& table() {
              {u"chrome_about_body", u"Deine intelligente Agenda"},
              {u"chrome_version", u"Version {name}"},
              {u"chrome_ok", u"OK"},
+             {u"oauth_done_title", u"Angemeldet"},
+             {u"oauth_done_body", u"Du kannst diesen Tab schließen — Varno wird geöffnet."},
              {u"win_minimize", u"Minimieren"},
              {u"win_maximize", u"Maximieren"},
              {u"win_restore", u"Wiederherstellen"},
@@ -169,6 +174,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"chrome_about_body", u"La tua agenda intelligente"},
                                    {u"chrome_version", u"Versione {name}"},
                                    {u"chrome_ok", u"OK"},
+                                   {u"oauth_done_title", u"Accesso riuscito"},
+                                   {u"oauth_done_body", u"Puoi chiudere questa scheda — Varno si sta aprendo."},
                                    {u"win_minimize", u"Riduci a icona"},
                                    {u"win_maximize", u"Ingrandisci"},
                                    {u"win_restore", u"Ripristina"},
@@ -228,6 +235,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"chrome_about_body", u"A tua agenda inteligente"},
                                    {u"chrome_version", u"Versão {name}"},
                                    {u"chrome_ok", u"OK"},
+                                   {u"oauth_done_title", u"Sessão iniciada"},
+                                   {u"oauth_done_body", u"Podes fechar este separador — o Varno está a abrir."},
                                    {u"win_minimize", u"Minimizar"},
                                    {u"win_maximize", u"Maximizar"},
                                    {u"win_restore", u"Restaurar"},
@@ -287,6 +296,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"chrome_about_body", u"Je slimme agenda"},
                                    {u"chrome_version", u"Versie {name}"},
                                    {u"chrome_ok", u"OK"},
+                                   {u"oauth_done_title", u"Ingelogd"},
+                                   {u"oauth_done_body", u"Je kunt dit tabblad sluiten — Varno wordt geopend."},
                                    {u"win_minimize", u"Minimaliseren"},
                                    {u"win_maximize", u"Maximaliseren"},
                                    {u"win_restore", u"Herstellen"},
@@ -346,6 +357,8 @@ const QHash<QString, KeyMap>& table() {
                                    {u"chrome_about_body", u"Twój inteligentny planer"},
                                    {u"chrome_version", u"Wersja {name}"},
                                    {u"chrome_ok", u"OK"},
+                                   {u"oauth_done_title", u"Zalogowano"},
+                                   {u"oauth_done_body", u"Możesz zamknąć tę kartę — Varno się otwiera."},
                                    {u"win_minimize", u"Minimalizuj"},
                                    {u"win_maximize", u"Maksymalizuj"},
                                    {u"win_restore", u"Przywróć"},
@@ -404,6 +417,8 @@ const QHash<QString, KeyMap>& table() {
              {u"chrome_about_body", u"Din intelligente kalender"},
              {u"chrome_version", u"Version {name}"},
              {u"chrome_ok", u"OK"},
+             {u"oauth_done_title", u"Logget ind"},
+             {u"oauth_done_body", u"Du kan lukke denne fane — Varno åbner."},
              {u"win_minimize", u"Minimer"},
              {u"win_maximize", u"Maksimer"},
              {u"win_restore", u"Gendan"},

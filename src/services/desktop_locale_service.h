@@ -10,13 +10,15 @@ class DesktopLocaleService {
 public:
     DesktopLocaleService() = delete;
 
-    static const QStringList& supportedCodes(); // "en", "fr", "es", "de", "it", "pt", "nl", "pl", "da"
+    // The codes of i18n/languages.def, in its order.
+    static const QStringList& supportedCodes();
     static QString current();
 
     // Fixes `current` at start: the saved choice, else the installer's language (saved).
     // Preference-store failures reach the caller.
     static QCoro::Task<> init();
-    // Normalises `code` ("fr-FR", "FR" -> "fr"); anything outside the nine does nothing.
+    // Normalises `code` ("fr-FR", "FR" -> "fr"); a code the client has no
+    // language for does nothing.
     static QCoro::Task<> setLanguage(QString code);
     static QString _readInstallerLang();
     // True once after an installation; the marker is deleted.

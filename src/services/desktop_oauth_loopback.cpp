@@ -1,7 +1,8 @@
 #include "services/desktop_oauth_loopback.h"
 
 #include "core/async.h"
-#include "services/desktop_locale_service.h"
+#include "i18n/languages.h"
+#include "i18n/login_i18n.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -11,8 +12,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
-
-#include <array>
 
 namespace {
 
@@ -106,32 +105,6 @@ void closeNow(LoopbackServer* server) {
     server->deleteLater();
 }
 
-struct PageText {
-    const char* lang;
-    const char* title;
-    const char* body;
-};
-
-constexpr std::array<PageText, 9> pageTexts{{
-    {"en", "Signed in", "You can close this tab — Varno is opening."},
-    {"fr", "Connexion réussie", "Tu peux fermer cet onglet — Varno s’ouvre."},
-    {"es", "Sesión iniciada", "Puedes cerrar esta pestaña — Varno se está abriendo."},
-    {"de", "Angemeldet", "Du kannst diesen Tab schließen — Varno wird geöffnet."},
-    {"it", "Accesso riuscito", "Puoi chiudere questa scheda — Varno si sta aprendo."},
-    {"pt", "Sessão iniciada", "Podes fechar este separador — o Varno está a abrir."},
-    {"nl", "Ingelogd", "Je kunt dit tabblad sluiten — Varno wordt geopend."},
-    {"pl", "Zalogowano", "Możesz zamknąć tę kartę — Varno się otwiera."},
-    {"da", "Logget ind", "Du kan lukke denne fane — Varno åbner."},
-}};
-
-const PageText& pageText(const QString& lang) {
-    for (const PageText& text : pageTexts) {
-        if (lang == QLatin1String(text.lang))
-            return text;
-    }
-    return pageTexts.front();
-}
-
 // Lower case, up to the first "-".
 QString primaryTag(QString tag) {
     tag = tag.trimmed().toLower();
@@ -182,17 +155,16 @@ void DesktopOAuthLoopback::setOnCode(CodeHandler handler) {
 
 QString DesktopOAuthLoopback::resolveLang(const std::optional<QString>& acceptLanguage,
                                           const std::optional<QString>& lang) {
-    const QStringList& supported = DesktopLocaleService::supportedCodes();
     const QString asked = primaryTag(lang.value_or(QString()));
-    if (supported.contains(asked))
+    if (Languages::find(asked))
         return asked;
     // Header order decides; quality values are not weighed.
     for (const QString& piece : acceptLanguage.value_or(QString()).split(QLatin1Char(','))) {
         const QString tag = primaryTag(piece.trimmed().section(QLatin1Char(';'), 0, 0));
-        if (supported.contains(tag))
+        if (Languages::find(tag))
             return tag;
     }
-    return QStringLiteral("en");
+    return Languages::fallback().code;
 }
 
 QString DesktopOAuthLoopback::successHtml(const QString& lang) {
@@ -201,7 +173,6 @@ QString DesktopOAuthLoopback::successHtml(const QString& lang) {
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             attribute += c;
     }
-    const PageText& text = pageText(lang);
     return QStringLiteral("<!DOCTYPE html>\n"
                           "<html lang=\"%1\">\n"
                           "<head>\n"
@@ -234,6 +205,6 @@ QString DesktopOAuthLoopback::successHtml(const QString& lang) {
                           "</script>\n"
                           "</body>\n"
                           "</html>\n")
-        .arg(attribute, QString::fromUtf8(text.title).toHtmlEscaped(),
-             QString::fromUtf8(text.body).toHtmlEscaped());
+        .arg(attribute, LoginI18n::t(lang, QStringLiteral("oauth_done_title")).toHtmlEscaped(),
+             LoginI18n::t(lang, QStringLiteral("oauth_done_body")).toHtmlEscaped());
 }
