@@ -62,7 +62,7 @@ QCoro::Task<> DesktopLocaleService::setLanguage(QString code) {
 
 QString DesktopLocaleService::_readInstallerLang() {
     const QString fallback = Languages::fallback().code;
-    QFile file(join(varnoDataDir(), installerLangFile));
+    QFile file(Paths::join(Paths::varnoDataDir(), installerLangFile));
     if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return fallback;
     const QString text = QString::fromUtf8(file.readAll()).trimmed().toLower();
@@ -73,11 +73,11 @@ QString DesktopLocaleService::_readInstallerLang() {
 }
 
 bool DesktopLocaleService::freshInstallFlagPresent() {
-    return QFileInfo::exists(join(varnoDataDir(), freshInstallFile));
+    return QFileInfo::exists(Paths::join(Paths::varnoDataDir(), freshInstallFile));
 }
 
 QCoro::Task<bool> DesktopLocaleService::consumeFreshInstallFlag() {
-    const QString path = join(varnoDataDir(), freshInstallFile);
+    const QString path = Paths::join(Paths::varnoDataDir(), freshInstallFile);
     // A marker that cannot be removed stays for the next start and counts as absent now.
     if (!QFileInfo::exists(path) || !QFile::remove(path))
         co_return false;
@@ -94,12 +94,4 @@ QString DesktopLocaleService::webInjectionJs() {
                           " window._lang = %1;"
                           " } catch (e) {}")
         .arg(quoted);
-}
-
-QString DesktopLocaleService::varnoDataDir() {
-    return Paths::varnoDataDir();
-}
-
-QString DesktopLocaleService::join(const QString& folder, const QString& name) {
-    return Paths::join(folder, name);
 }
