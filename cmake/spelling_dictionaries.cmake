@@ -5,16 +5,23 @@
 set(VARNO_HUNSPELL_DIR "/usr/share/hunspell" CACHE PATH "Folder of the Hunspell .dic/.aff files")
 set(VARNO_DICTIONARIES_DIR "${CMAKE_BINARY_DIR}/qtwebengine_dictionaries")
 
-# hunspell name -> the engine's language name (as spellCheckDictionary gives it)
-set(varno_dictionaries
-  en_US:en-US fr_FR:fr-FR es_ES:es-ES de_DE:de-DE it_IT:it-IT pt_PT:pt-PT nl_NL:nl-NL pl_PL:pl-PL
-  da_DK:da-DK)
+# One dictionary per language of src/i18n/languages.def, by its engine name ("de-DE");
+# the Hunspell files carry the same name with an underscore ("de_DE").
+set(varno_languages_file "${CMAKE_SOURCE_DIR}/src/i18n/languages.def")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${varno_languages_file}")
+file(STRINGS "${varno_languages_file}" varno_language_rows ENCODING UTF-8 REGEX "^VARNO_LANGUAGE\\(")
+set(varno_field "\"([^\"]*)\" *")
+set(varno_dictionaries)
+foreach(row ${varno_language_rows})
+  if(NOT row MATCHES "^VARNO_LANGUAGE\\( *${varno_field}, *${varno_field}, *${varno_field}, *${varno_field}, *${varno_field}\\)")
+    message(FATAL_ERROR "${varno_languages_file}: cannot read the row ${row}")
+  endif()
+  list(APPEND varno_dictionaries "${CMAKE_MATCH_4}")
+endforeach()
 
 set(varno_bdic_files)
-foreach(pair ${varno_dictionaries})
-  string(REPLACE ":" ";" names ${pair})
-  list(GET names 0 source)
-  list(GET names 1 language)
+foreach(language ${varno_dictionaries})
+  string(REPLACE "-" "_" source ${language})
   set(dic "${VARNO_HUNSPELL_DIR}/${source}.dic")
   if(NOT EXISTS "${dic}" OR NOT EXISTS "${VARNO_HUNSPELL_DIR}/${source}.aff")
     message(STATUS "No Hunspell dictionary for ${language}: no spell-check in that language")

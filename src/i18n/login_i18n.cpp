@@ -26,7 +26,6 @@ QString LoginI18n::t(const QString& lang, const QString& key, const QString& nam
     QString result = *text;
     result.replace(QString::fromUtf16(hostPlaceholder), Config::serviceHost());
     result.replace(QStringLiteral("{name}"), name);
-    result.remove(QStringLiteral("{current}"));
     return result;
 }
 

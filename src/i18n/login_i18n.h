@@ -3,13 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-// The one table of native interface texts, in nine languages; English is the fallback.
+// The one table of native interface texts, in every language of i18n/languages.def;
+// English is the fallback.
 class LoginI18n {
 public:
     LoginI18n() = delete;
 
     // The text of `key` in `lang`, else in English, else `key` itself; "{name}" becomes
-    // `name` and "{current}" disappears.
+    // `name`, which is put in as it is.
     static QString t(const QString& lang, const QString& key, const QString& name = QString());
     // "I accept the Terms of Use and the Privacy Policy." in `lang`.
     static QString acceptTermsLabel(const QString& lang);

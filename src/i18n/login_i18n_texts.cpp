@@ -2,8 +2,9 @@
 
 namespace LoginI18nTexts {
 
-// The seven other languages carry the sign-in, window chrome, caption and web view
-// texts only; everything else falls back to English.
+// Every language of i18n/languages.def by its code. The languages after English and French
+// carry the sign-in, window chrome, caption and web view texts only; everything else
+// falls back to English.
 const QHash<QString, KeyMap>& table() {
     static const QHash<QString, KeyMap> languages{
         {QStringLiteral("en"), english()},
@@ -51,6 +52,10 @@ const QHash<QString, KeyMap>& table() {
                                    {u"chrome_about_body", u"Tu agenda inteligente"},
                                    {u"chrome_version", u"Versión {name}"},
                                    {u"chrome_ok", u"Aceptar"},
+                                   {u"oauth_done_title", u"Sesión iniciada"},
+                                   {u"oauth_done_body", u"Puedes cerrar esta pestaña — Varno se está abriendo."},
+                                   {u"oauth_expired_title", u"El inicio de sesión tardó demasiado"},
+                                   {u"oauth_expired_body", u"Vuelve a Varno e inicia sesión de nuevo."},
                                    {u"win_minimize", u"Minimizar"},
                                    {u"win_maximize", u"Maximizar"},
                                    {u"win_restore", u"Restaurar"},
@@ -123,6 +128,10 @@ const QHash<QString, KeyMap>& table() {
              {u"chrome_about_body", u"Deine intelligente Agenda"},
              {u"chrome_version", u"Version {name}"},
              {u"chrome_ok", u"OK"},
+             {u"oauth_done_title", u"Angemeldet"},
+             {u"oauth_done_body", u"Du kannst diesen Tab schließen — Varno wird geöffnet."},
+             {u"oauth_expired_title", u"Die Anmeldung hat zu lange gedauert"},
+             {u"oauth_expired_body", u"Kehre zu Varno zurück und starte die Anmeldung erneut."},
              {u"win_minimize", u"Minimieren"},
              {u"win_maximize", u"Maximieren"},
              {u"win_restore", u"Wiederherstellen"},
@@ -193,6 +202,10 @@ const QHash<QString, KeyMap>& table() {
                                    {u"chrome_about_body", u"La tua agenda intelligente"},
                                    {u"chrome_version", u"Versione {name}"},
                                    {u"chrome_ok", u"OK"},
+                                   {u"oauth_done_title", u"Accesso riuscito"},
+                                   {u"oauth_done_body", u"Puoi chiudere questa scheda — Varno si sta aprendo."},
+                                   {u"oauth_expired_title", u"L’accesso ha richiesto troppo tempo"},
+                                   {u"oauth_expired_body", u"Torna su Varno e ripeti l’accesso."},
                                    {u"win_minimize", u"Riduci a icona"},
                                    {u"win_maximize", u"Ingrandisci"},
                                    {u"win_restore", u"Ripristina"},
@@ -265,6 +278,10 @@ const QHash<QString, KeyMap>& table() {
                                    {u"chrome_about_body", u"A tua agenda inteligente"},
                                    {u"chrome_version", u"Versão {name}"},
                                    {u"chrome_ok", u"OK"},
+                                   {u"oauth_done_title", u"Sessão iniciada"},
+                                   {u"oauth_done_body", u"Podes fechar este separador — o Varno está a abrir."},
+                                   {u"oauth_expired_title", u"O início de sessão demorou demasiado"},
+                                   {u"oauth_expired_body", u"Volta ao Varno e inicia sessão novamente."},
                                    {u"win_minimize", u"Minimizar"},
                                    {u"win_maximize", u"Maximizar"},
                                    {u"win_restore", u"Restaurar"},
@@ -337,6 +354,10 @@ const QHash<QString, KeyMap>& table() {
                                    {u"chrome_about_body", u"Je slimme agenda"},
                                    {u"chrome_version", u"Versie {name}"},
                                    {u"chrome_ok", u"OK"},
+                                   {u"oauth_done_title", u"Ingelogd"},
+                                   {u"oauth_done_body", u"Je kunt dit tabblad sluiten — Varno wordt geopend."},
+                                   {u"oauth_expired_title", u"Het inloggen duurde te lang"},
+                                   {u"oauth_expired_body", u"Ga terug naar Varno en log opnieuw in."},
                                    {u"win_minimize", u"Minimaliseren"},
                                    {u"win_maximize", u"Maximaliseren"},
                                    {u"win_restore", u"Herstellen"},
@@ -408,6 +429,10 @@ const QHash<QString, KeyMap>& table() {
                                    {u"chrome_about_body", u"Twój inteligentny planer"},
                                    {u"chrome_version", u"Wersja {name}"},
                                    {u"chrome_ok", u"OK"},
+                                   {u"oauth_done_title", u"Zalogowano"},
+                                   {u"oauth_done_body", u"Możesz zamknąć tę kartę — Varno się otwiera."},
+                                   {u"oauth_expired_title", u"Logowanie trwało zbyt długo"},
+                                   {u"oauth_expired_body", u"Wróć do Varno i zaloguj się ponownie."},
                                    {u"win_minimize", u"Minimalizuj"},
                                    {u"win_maximize", u"Maksymalizuj"},
                                    {u"win_restore", u"Przywróć"},
@@ -479,6 +504,10 @@ const QHash<QString, KeyMap>& table() {
              {u"chrome_about_body", u"Din intelligente kalender"},
              {u"chrome_version", u"Version {name}"},
              {u"chrome_ok", u"OK"},
+             {u"oauth_done_title", u"Logget ind"},
+             {u"oauth_done_body", u"Du kan lukke denne fane — Varno åbner."},
+             {u"oauth_expired_title", u"Login tog for lang tid"},
+             {u"oauth_expired_body", u"Gå tilbage til Varno, og log ind igen."},
              {u"win_minimize", u"Minimer"},
              {u"win_maximize", u"Maksimer"},
              {u"win_restore", u"Gendan"},

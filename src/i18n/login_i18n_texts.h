@@ -7,7 +7,7 @@
 #include <utility>
 
 // The text table behind LoginI18n, in two files: English and French (every key), then
-// the seven other languages.
+// the other languages, which fall back to English for some.
 namespace LoginI18nTexts {
 
 using Entries = std::initializer_list<std::pair<const char16_t*, const char16_t*>>;

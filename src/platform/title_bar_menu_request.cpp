@@ -45,7 +45,9 @@ QVariant TitleBarMenuRequest::toArgument() const {
 }
 
 TitleBarMenuRequest TitleBarMenuRequest::fromArgument(const QVariant& argument) {
-    const auto value = [&argument](const char* key) { return argumentValue(argument, QString::fromLatin1(key)); };
+    const auto value = [&argument](const char* key) {
+        return argumentValue(argument, QString::fromLatin1(key));
+    };
     TitleBarMenuRequest request;
     request.aboutTitle = value("aboutTitle").toString();
     request.aboutBody = value("aboutBody").toString();

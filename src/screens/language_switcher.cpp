@@ -1,38 +1,26 @@
 #include "screens/language_switcher.h"
 
+#include "i18n/languages.h"
 #include "widgets/flow_layout.h"
 #include "widgets/varno_theme.h"
 
 #include <QPushButton>
 
-namespace {
-
-const QList<QPair<QString, QString>>& languageLabels() {
-    static const QList<QPair<QString, QString>> labels{
-        {QStringLiteral("en"), QStringLiteral("EN")}, {QStringLiteral("fr"), QStringLiteral("FR")},
-        {QStringLiteral("es"), QStringLiteral("ES")}, {QStringLiteral("de"), QStringLiteral("DE")},
-        {QStringLiteral("it"), QStringLiteral("IT")}, {QStringLiteral("pt"), QStringLiteral("PT")},
-        {QStringLiteral("nl"), QStringLiteral("NL")}, {QStringLiteral("pl"), QStringLiteral("PL")},
-        {QStringLiteral("da"), QStringLiteral("DA")},
-    };
-    return labels;
-}
-
-} // namespace
-
 LanguageSwitcher::LanguageSwitcher(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("langSwitcher"));
     auto* layout = new FlowLayout(this, Qt::AlignRight, 2);
-    for (const auto& [code, text] : languageLabels()) {
+    for (const Language& language : Languages::all()) {
+        const QString code = language.code, text = code.toUpper();
         auto* button = new QPushButton(text, this);
+        button->setToolTip(language.name);
         button->setObjectName(QStringLiteral("langButton"));
         button->setProperty("code", code);
         button->setAccessibleName(QStringLiteral("Language ") + text);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
         button->setMinimumWidth(30);
-        connect(button, &QPushButton::clicked, this, [this, code = code] { Q_EMIT languageChosen(code); });
+        connect(button, &QPushButton::clicked, this, [this, code] { Q_EMIT languageChosen(code); });
         layout->addWidget(button);
         m_buttons << button;
     }

@@ -15,7 +15,9 @@ bool signedIn(const CommandContext& context) {
     return context.signedIn;
 }
 
-// The client's commands, in the order the menus draw them.
+// The client's commands, in the order the menus draw them; a row a line or two, as a
+// table reads.
+// clang-format off
 QList<ClientCommand> clientRows() {
     using M = CommandMenu;
     using G = CommandGroup;
@@ -54,6 +56,7 @@ QList<ClientCommand> clientRows() {
          .run = [app] { return app->quit(); }},
     };
 }
+// clang-format on
 
 } // namespace
 

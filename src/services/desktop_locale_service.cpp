@@ -2,22 +2,20 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "i18n/languages.h"
 #include "platform/platform.h"
 #include "platform/preferences.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 namespace {
 
 const QString prefKey = QStringLiteral("desktop_ui_lang");
 const QString installerLangFile = QStringLiteral("installer-lang.txt");
 const QString freshInstallFile = QStringLiteral("fresh-install.flag");
-const QString fallbackCode = QStringLiteral("en");
-
-// Fixed by init() before anything shows text; "en" until then.
-QString g_current = fallbackCode;
+// Fixed by init() before anything shows text; English until then.
+QString g_current = Languages::fallback().code;
 
 Preferences& preferences() {
     Preferences* prefs = Platform::instance().preferences;
@@ -27,18 +25,13 @@ Preferences& preferences() {
 }
 
 bool isSupported(const QString& code) {
-    return DesktopLocaleService::supportedCodes().contains(code);
+    return Languages::find(code) != nullptr;
 }
 
 } // namespace
 
 const QStringList& DesktopLocaleService::supportedCodes() {
-    static const QStringList codes{
-        QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("es"),
-        QStringLiteral("de"), QStringLiteral("it"), QStringLiteral("pt"),
-        QStringLiteral("nl"), QStringLiteral("pl"), QStringLiteral("da"),
-    };
-    return codes;
+    return Languages::codes();
 }
 
 QString DesktopLocaleService::current() {
@@ -68,32 +61,23 @@ QCoro::Task<> DesktopLocaleService::setLanguage(QString code) {
 }
 
 QString DesktopLocaleService::_readInstallerLang() {
-    static const QHash<QString, QString> names{
-        {QStringLiteral("english"), QStringLiteral("en")},
-        {QStringLiteral("french"), QStringLiteral("fr")},
-        {QStringLiteral("spanish"), QStringLiteral("es")},
-        {QStringLiteral("german"), QStringLiteral("de")},
-        {QStringLiteral("italian"), QStringLiteral("it")},
-        {QStringLiteral("portuguese"), QStringLiteral("pt")},
-        {QStringLiteral("dutch"), QStringLiteral("nl")},
-        {QStringLiteral("polish"), QStringLiteral("pl")},
-        {QStringLiteral("danish"), QStringLiteral("da")},
-    };
-    QFile file(join(varnoDataDir(), installerLangFile));
+    const QString fallback = Languages::fallback().code;
+    QFile file(Paths::join(Paths::varnoDataDir(), installerLangFile));
     if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return fallbackCode;
+        return fallback;
     const QString text = QString::fromUtf8(file.readAll()).trimmed().toLower();
     if (isSupported(text))
         return text;
-    return names.value(text, fallbackCode);
+    const Language* named = Languages::byInstallerName(text);
+    return named ? named->code : fallback;
 }
 
 bool DesktopLocaleService::freshInstallFlagPresent() {
-    return QFileInfo::exists(join(varnoDataDir(), freshInstallFile));
+    return QFileInfo::exists(Paths::join(Paths::varnoDataDir(), freshInstallFile));
 }
 
 QCoro::Task<bool> DesktopLocaleService::consumeFreshInstallFlag() {
-    const QString path = join(varnoDataDir(), freshInstallFile);
+    const QString path = Paths::join(Paths::varnoDataDir(), freshInstallFile);
     // A marker that cannot be removed stays for the next start and counts as absent now.
     if (!QFileInfo::exists(path) || !QFile::remove(path))
         co_return false;
@@ -110,12 +94,4 @@ QString DesktopLocaleService::webInjectionJs() {
                           " window._lang = %1;"
                           " } catch (e) {}")
         .arg(quoted);
-}
-
-QString DesktopLocaleService::varnoDataDir() {
-    return Paths::varnoDataDir();
-}
-
-QString DesktopLocaleService::join(const QString& folder, const QString& name) {
-    return Paths::join(folder, name);
 }

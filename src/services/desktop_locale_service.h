@@ -4,21 +4,22 @@
 #include <QString>
 #include <QStringList>
 
-// The interface language (process-wide, no change notification), the per-user data
-// folder and the installer's two marker files.
+// The interface language (process-wide, no change notification) and the installer's two
+// marker files in the data folder (Paths::varnoDataDir).
 class DesktopLocaleService {
 public:
     DesktopLocaleService() = delete;
 
-    static const QStringList& supportedCodes(); // "en", "fr", "es", "de", "it", "pt", "nl", "pl", "da"
+    // The codes of i18n/languages.def, in its order.
+    static const QStringList& supportedCodes();
     static QString current();
 
     // Fixes `current` at start: the saved choice, else the installer's language (saved).
     // Preference-store failures reach the caller.
     static QCoro::Task<> init();
-    // Normalises `code` ("fr-FR", "FR" -> "fr"); anything outside the nine does nothing.
+    // Normalises `code` ("fr-FR", "FR" -> "fr"); a code that names none of the client's
+    // languages does nothing.
     static QCoro::Task<> setLanguage(QString code);
-    static QString _readInstallerLang();
     // True once after an installation; the marker is deleted.
     static QCoro::Task<bool> consumeFreshInstallFlag();
     // Whether the installer's marker is there, without consuming it.
@@ -26,6 +27,7 @@ public:
     // The page fragment that tells the web application the language.
     static QString webInjectionJs();
 
-    static QString varnoDataDir();
-    static QString join(const QString& folder, const QString& name);
+private:
+    // The installer's language as a code; English when it names none of the client's.
+    static QString _readInstallerLang();
 };

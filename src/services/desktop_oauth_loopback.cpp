@@ -1,8 +1,9 @@
 #include "services/desktop_oauth_loopback.h"
 
 #include "core/async.h"
+#include "i18n/languages.h"
+#include "i18n/login_i18n.h"
 #include "services/browser_sign_in_attempt.h"
-#include "services/desktop_locale_service.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -12,8 +13,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
-
-#include <array>
 
 namespace {
 
@@ -112,44 +111,6 @@ void closeNow(LoopbackServer* server) {
     server->deleteLater();
 }
 
-struct PageText {
-    const char* lang;
-    const char* title;
-    const char* body;
-};
-
-constexpr std::array<PageText, 9> pageTexts{{
-    {"en", "Signed in", "You can close this tab — Varno is opening."},
-    {"fr", "Connexion réussie", "Tu peux fermer cet onglet — Varno s’ouvre."},
-    {"es", "Sesión iniciada", "Puedes cerrar esta pestaña — Varno se está abriendo."},
-    {"de", "Angemeldet", "Du kannst diesen Tab schließen — Varno wird geöffnet."},
-    {"it", "Accesso riuscito", "Puoi chiudere questa scheda — Varno si sta aprendo."},
-    {"pt", "Sessão iniciada", "Podes fechar este separador — o Varno está a abrir."},
-    {"nl", "Ingelogd", "Je kunt dit tabblad sluiten — Varno wordt geopend."},
-    {"pl", "Zalogowano", "Możesz zamknąć tę kartę — Varno się otwiera."},
-    {"da", "Logget ind", "Du kan lukke denne fane — Varno åbner."},
-}};
-
-constexpr std::array<PageText, 9> expiredPageTexts{{
-    {"en", "Sign-in took too long", "Go back to Varno and start the sign-in again."},
-    {"fr", "La connexion a pris trop de temps", "Retourne dans Varno et relance la connexion."},
-    {"es", "El inicio de sesión tardó demasiado", "Vuelve a Varno e inicia sesión de nuevo."},
-    {"de", "Die Anmeldung hat zu lange gedauert", "Kehre zu Varno zurück und starte die Anmeldung erneut."},
-    {"it", "L’accesso ha richiesto troppo tempo", "Torna su Varno e ripeti l’accesso."},
-    {"pt", "O início de sessão demorou demasiado", "Volta ao Varno e inicia sessão novamente."},
-    {"nl", "Het inloggen duurde te lang", "Ga terug naar Varno en log opnieuw in."},
-    {"pl", "Logowanie trwało zbyt długo", "Wróć do Varno i zaloguj się ponownie."},
-    {"da", "Login tog for lang tid", "Gå tilbage til Varno, og log ind igen."},
-}};
-
-const PageText& pageText(const std::array<PageText, 9>& texts, const QString& lang) {
-    for (const PageText& text : texts) {
-        if (lang == QLatin1String(text.lang))
-            return text;
-    }
-    return texts.front();
-}
-
 // The root element's language attribute: the code with only "a" to "z" kept.
 QString langAttribute(const QString& lang) {
     QString attribute;
@@ -210,22 +171,20 @@ void DesktopOAuthLoopback::setOnCode(CodeHandler handler) {
 
 QString DesktopOAuthLoopback::resolveLang(const std::optional<QString>& acceptLanguage,
                                           const std::optional<QString>& lang) {
-    const QStringList& supported = DesktopLocaleService::supportedCodes();
     const QString asked = primaryTag(lang.value_or(QString()));
-    if (supported.contains(asked))
+    if (Languages::find(asked))
         return asked;
     // Header order decides; quality values are not weighed.
     for (const QString& piece : acceptLanguage.value_or(QString()).split(QLatin1Char(','))) {
         const QString tag = primaryTag(piece.trimmed().section(QLatin1Char(';'), 0, 0));
-        if (supported.contains(tag))
+        if (Languages::find(tag))
             return tag;
     }
-    return QStringLiteral("en");
+    return Languages::fallback().code;
 }
 
 QString DesktopOAuthLoopback::successHtml(const QString& lang) {
     const QString attribute = langAttribute(lang);
-    const PageText& text = pageText(pageTexts, lang);
     return QStringLiteral("<!DOCTYPE html>\n"
                           "<html lang=\"%1\">\n"
                           "<head>\n"
@@ -258,12 +217,11 @@ QString DesktopOAuthLoopback::successHtml(const QString& lang) {
                           "</script>\n"
                           "</body>\n"
                           "</html>\n")
-        .arg(attribute, QString::fromUtf8(text.title).toHtmlEscaped(),
-             QString::fromUtf8(text.body).toHtmlEscaped());
+        .arg(attribute, LoginI18n::t(lang, QStringLiteral("oauth_done_title")).toHtmlEscaped(),
+             LoginI18n::t(lang, QStringLiteral("oauth_done_body")).toHtmlEscaped());
 }
 
 QString DesktopOAuthLoopback::expiredHtml(const QString& lang) {
-    const PageText& text = pageText(expiredPageTexts, lang);
     // The tab stays open with its text: the user has something left to do.
     return QStringLiteral("<!DOCTYPE html>\n"
                           "<html lang=\"%1\">\n"
@@ -282,6 +240,6 @@ QString DesktopOAuthLoopback::expiredHtml(const QString& lang) {
                           "<p id=\"expired\">%3</p>\n"
                           "</body>\n"
                           "</html>\n")
-        .arg(langAttribute(lang), QString::fromUtf8(text.title).toHtmlEscaped(),
-             QString::fromUtf8(text.body).toHtmlEscaped());
+        .arg(langAttribute(lang), LoginI18n::t(lang, QStringLiteral("oauth_expired_title")).toHtmlEscaped(),
+             LoginI18n::t(lang, QStringLiteral("oauth_expired_body")).toHtmlEscaped());
 }

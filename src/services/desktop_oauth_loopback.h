@@ -28,7 +28,7 @@ public:
     // The `onCode` slot: replaced at every browser sign-in, never cleared.
     static void setOnCode(CodeHandler handler);
 
-    // One of the nine interface languages: the "lang" parameter first, then the first
+    // One of the client's languages: the "lang" parameter first, then the first
     // "accept-language" entry in header order, then "en".
     static QString resolveLang(const std::optional<QString>& acceptLanguage,
                                const std::optional<QString>& lang);

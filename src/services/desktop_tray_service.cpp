@@ -30,14 +30,14 @@ DesktopTrayService& DesktopTrayService::instance() {
 QCoro::Task<> DesktopTrayService::init() {
     if (ready())
         co_return;
-    m_readyOn.clear();
+    m_trayReady.clear();
     m_language = DesktopLocaleService::current();
     try {
         listen();
         co_await tray().setIcon(QString::fromLatin1(iconPath));
         co_await tray().setToolTip(QString::fromLatin1(toolTip));
         co_await refreshMenu();
-        m_readyOn = &tray();
+        m_trayReady = &tray();
     } catch (const std::exception&) {
         // No tray here: nothing is shown and the client runs on.
         logIgnored(lcApp, "setting up the tray");
@@ -45,7 +45,7 @@ QCoro::Task<> DesktopTrayService::init() {
 }
 
 bool DesktopTrayService::ready() const {
-    return m_readyOn && m_readyOn.data() == Platform::instance().tray;
+    return m_trayReady && m_trayReady.data() == Platform::instance().tray;
 }
 
 void DesktopTrayService::listen() {

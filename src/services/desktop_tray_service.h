@@ -37,6 +37,6 @@ private:
 
     QMetaObject::Connection m_clicked;
     QMetaObject::Connection m_menuItem;
-    QPointer<TrayIcon> m_readyOn; // the tray the icon was set up on
-    QString m_language;           // the labels' language, fixed by `init`
+    QPointer<TrayIcon> m_trayReady; // the tray the icon was set up on
+    QString m_language;             // the labels' language, fixed by `init`
 };

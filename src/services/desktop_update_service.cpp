@@ -4,6 +4,7 @@
 #include "core/ignored.h"
 #include "core/json.h"
 #include "core/logging.h"
+#include "i18n/languages.h"
 #include "platform/installer_runner.h"
 #include "platform/platform.h"
 #include "services/api_service.h"
@@ -75,11 +76,6 @@ bool isSha256Hex(const QString& text) {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
     return hex.match(text).hasMatch();
 }
-
-const char* const installerLanguages[][2] = {
-    {"fr", "french"},     {"es", "spanish"}, {"de", "german"}, {"it", "italian"},
-    {"pt", "portuguese"}, {"nl", "dutch"},   {"pl", "polish"}, {"da", "danish"},
-};
 
 } // namespace
 
@@ -225,9 +221,9 @@ bool DesktopUpdateService::isTrustedInstaller(const InstallerSignature& signatur
 QStringList DesktopUpdateService::_windowsInstallerArgs() {
     QStringList args{QStringLiteral("/SILENT"), QStringLiteral("/NORESTART"),
                      QStringLiteral("/CLOSEAPPLICATIONS"), QStringLiteral("/SUPPRESSMSGBOXES")};
-    const QString language = DesktopLocaleService::current();
-    for (const auto& [code, name] : installerLanguages)
-        if (language == QLatin1String(code))
-            args << QStringLiteral("/LANG=") + QLatin1String(name);
+    // The installer starts in English by itself.
+    const Language* language = Languages::find(DesktopLocaleService::current());
+    if (language && language->code != Languages::fallback().code)
+        args << QStringLiteral("/LANG=") + language->installerName;
     return args;
 }

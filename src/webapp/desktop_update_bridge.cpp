@@ -4,6 +4,8 @@
 #include "core/ignored.h"
 #include "core/json.h"
 #include "core/logging.h"
+#include "i18n/languages.h"
+#include "i18n/login_i18n.h"
 #include "webapp/page_scripts.h"
 #include "widgets/varno_theme.h"
 
@@ -30,9 +32,10 @@ const char* const buttonCss = ".sidebar-desktop-update{display:flex;flex-directi
                               "padding:8px 0;}"
                               ".sidebar--mini .sidebar-desktop-update-label{display:none;}";
 
-// %1: the client version, %2: the offer or null, %3: the button's style rules. Both
-// literals are JSON. The button changes the page only when it is created, removed or
-// its label text differs, so the body watch comes to rest after one idle pass.
+// %1: the client version, %2: the offer or null, %3: the button's style rules, %4: the
+// button's texts by language code, %5: the code of the fallback language; all are JSON.
+// The button changes the page only when it is created, removed or its label text
+// differs, so the body watch comes to rest after one idle pass.
 const char* const bridgeScript = R"JS((function () {
   try {
     window.__VARNO_DESKTOP_VERSION = %1;
@@ -46,12 +49,9 @@ const char* const bridgeScript = R"JS((function () {
         (document.head || document.documentElement).appendChild(style);
       }
       var texts = function () {
+        var byLanguage = %4;
         var lang = String(document.documentElement.getAttribute('lang') || '').slice(0, 2).toLowerCase();
-        return lang === 'fr'
-          ? {ready: 'Mettre \u00e0 jour', busy: 'Mise \u00e0 jour\u2026', error: 'R\u00e9essayer',
-             tip: 'Nouvelle version de Varno'}
-          : {ready: 'Update Varno', busy: 'Updating\u2026', error: 'Try again',
-             tip: 'A new Varno version is ready'};
+        return byLanguage[lang] || byLanguage[%5];
       };
       var pageMount = function () { return typeof window.__varnoMountDesktopUpdate === 'function'; };
       var mount = function () {
@@ -138,6 +138,22 @@ const char* const progressScript = R"JS((function () {
 })();
 )JS";
 
+// The button's texts in the page's language, as the table has them (English where a
+// language lacks them).
+QString buttonTexts() {
+    Json byLanguage = Json::object();
+    for (const Language& language : Languages::all()) {
+        const auto text = [&language](const char* key) {
+            return toStd(LoginI18n::t(language.code, QString::fromLatin1(key)));
+        };
+        byLanguage[toStd(language.code)] = {{"ready", text("update_button")},
+                                            {"busy", text("update_button_busy")},
+                                            {"error", text("update_button_retry")},
+                                            {"tip", text("update_button_tip")}};
+    }
+    return fromStd(byLanguage.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 } // namespace
 
 DesktopUpdateBridge::DesktopUpdateBridge(WebViewController* view, std::function<bool()> shown,
@@ -209,5 +225,6 @@ QString DesktopUpdateBridge::sidebarBridgeJs(const std::optional<DesktopUpdateIn
     }
     return QString::fromLatin1(bridgeScript)
         .arg(jsonString(QString::fromLatin1(Config::clientVersion)), offer,
-             jsonString(VarnoTheme::themed(QString::fromLatin1(buttonCss))));
+             jsonString(VarnoTheme::themed(QString::fromLatin1(buttonCss))), buttonTexts(),
+             jsonString(Languages::fallback().code));
 }

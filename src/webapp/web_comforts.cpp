@@ -1,5 +1,6 @@
 #include "webapp/web_comforts.h"
 
+#include "i18n/languages.h"
 #include "services/app_commands.h"
 #include "platform/ui/web_downloads.h"
 #include "platform/ui/web_page_tools.h"
@@ -13,7 +14,6 @@
 #include "webapp/render_recovery.h"
 #include "webapp/zoom_controller.h"
 
-#include <QHash>
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
@@ -33,14 +33,8 @@ QCoro::Task<WebPageTools::FindResult> findIn(QPointer<WebPageTools> tools, QStri
 } // namespace
 
 QString spellCheckDictionary(const QString& uiLanguage) {
-    static const QHash<QString, QString> dictionaries{
-        {QStringLiteral("en"), QStringLiteral("en-US")}, {QStringLiteral("fr"), QStringLiteral("fr-FR")},
-        {QStringLiteral("es"), QStringLiteral("es-ES")}, {QStringLiteral("de"), QStringLiteral("de-DE")},
-        {QStringLiteral("it"), QStringLiteral("it-IT")}, {QStringLiteral("pt"), QStringLiteral("pt-PT")},
-        {QStringLiteral("nl"), QStringLiteral("nl-NL")}, {QStringLiteral("pl"), QStringLiteral("pl-PL")},
-        {QStringLiteral("da"), QStringLiteral("da-DK")},
-    };
-    return dictionaries.value(uiLanguage);
+    const Language* language = Languages::find(uiLanguage);
+    return language ? language->dictionary : QString();
 }
 
 WebComforts::WebComforts(WebViewController& view, QString downloadFolder, QObject* parent)

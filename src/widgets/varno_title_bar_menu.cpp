@@ -164,8 +164,8 @@ QCoro::Task<> VarnoTitleBarMenuButton::_open() {
     QVariant answer;
     try {
         answer = co_await MethodChannels::instance().invokeMethod(
-            QString::fromLatin1(TitleBarMenuRequest::channel), QString::fromLatin1(TitleBarMenuRequest::method),
-            argument);
+            QString::fromLatin1(TitleBarMenuRequest::channel),
+            QString::fromLatin1(TitleBarMenuRequest::method), argument);
     } catch (const std::exception&) {
         co_return; // no menu, no action, no message
     }

@@ -67,12 +67,13 @@ public:
     // Shows the native menu and runs the chosen entry; does nothing before the button
     // is laid out or when the host fails.
     QCoro::Task<> _open();
-    static QString _t(const QString& key, const QString& name = QString());
 
     _HoverIconButton* button() const { return m_button; }
     DelayedToolTip* toolTip() const { return m_toolTip; }
 
 private:
+    // The text of `key` in the current language, "{name}" filled with `name`.
+    static QString _t(const QString& key, const QString& name = QString());
     TitleBarMenuRequest request(QRectF anchor) const;
 
     bool m_dark;

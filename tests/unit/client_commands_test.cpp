@@ -52,20 +52,37 @@ protected:
     }
 
     ClientCommands commands{{
-        {.id = "varno", .textKey = "chrome_varno", .menus = CommandMenu::TitleBar, .group = CommandGroup::Product,
+        {.id = "varno",
+         .textKey = "chrome_varno",
+         .menus = CommandMenu::TitleBar,
+         .group = CommandGroup::Product,
          .heading = true},
-        {.id = "logout", .textKey = "chrome_logout", .menus = CommandMenu::TitleBar, .group = CommandGroup::WebApp,
-         .shown = signedIn, .run = record("logout")},
-        {.id = "help", .textKey = "chrome_help", .menus = CommandMenu::Both, .group = CommandGroup::ServicePages,
-         .enabled = signedIn, .run = record("help")},
-        {.id = "keep", .textKey = "chrome_close", .menus = CommandMenu::Both, .group = CommandGroup::Window,
+        {.id = "logout",
+         .textKey = "chrome_logout",
+         .menus = CommandMenu::TitleBar,
+         .group = CommandGroup::WebApp,
+         .shown = signedIn,
+         .run = record("logout")},
+        {.id = "help",
+         .textKey = "chrome_help",
+         .menus = CommandMenu::Both,
+         .group = CommandGroup::ServicePages,
+         .enabled = signedIn,
+         .run = record("help")},
+        {.id = "keep",
+         .textKey = "chrome_close",
+         .menus = CommandMenu::Both,
+         .group = CommandGroup::Window,
          .checked = [this] { return keepRunning; },
          .setChecked = [this](bool on) -> QCoro::Task<> {
              written << on;
              keepRunning = on;
              co_return;
          }},
-        {.id = "quit", .textKey = "tray_quit", .menus = CommandMenu::Tray, .group = CommandGroup::Exit,
+        {.id = "quit",
+         .textKey = "tray_quit",
+         .menus = CommandMenu::Tray,
+         .group = CommandGroup::Exit,
          .run = record("quit")},
     }};
 };
@@ -86,7 +103,8 @@ TEST_F(CommandListTest, EachMenuDrawsItsRowsWithTheirStateAndSeparatorsBetweenGr
             << c.expected.join(u' ').toStdString();
 
     keepRunning = true;
-    EXPECT_EQ(drawn(commands.entries(CommandMenu::Tray, QStringLiteral("en"), {})).at(2), QStringLiteral("[x]keep"));
+    EXPECT_EQ(drawn(commands.entries(CommandMenu::Tray, QStringLiteral("en"), {})).at(2),
+              QStringLiteral("[x]keep"));
 
     // Labels are the rows' texts in the language asked for; every row of the menu has
     // one, drawn or not.
@@ -107,17 +125,18 @@ TEST_F(CommandListTest, OnlyWhatTheMenuOffersNowRuns) {
         {"logout", CommandMenu::TitleBar, true, true},
         {"logout", CommandMenu::TitleBar, false, false}, // hidden
         {"help", CommandMenu::Tray, true, true},
-        {"help", CommandMenu::Tray, false, false}, // disabled
+        {"help", CommandMenu::Tray, false, false},    // disabled
         {"quit", CommandMenu::TitleBar, true, false}, // another menu's row
         {"quit", CommandMenu::Tray, false, true},
-        {"Quit", CommandMenu::Tray, true, false}, // ids compare exactly
-        {"show", CommandMenu::Tray, true, false}, // unknown
-        {"", CommandMenu::Tray, true, false},     // a dismissed menu
+        {"Quit", CommandMenu::Tray, true, false},      // ids compare exactly
+        {"show", CommandMenu::Tray, true, false},      // unknown
+        {"", CommandMenu::Tray, true, false},          // a dismissed menu
         {"varno", CommandMenu::TitleBar, false, true}, // answered by the menu itself
     };
     for (const auto& c : cases) {
         ran.clear();
-        const bool answered = await(commands.run(QString::fromLatin1(c.id), c.menu, {.signedIn = c.signedIn}));
+        const bool answered =
+            await(commands.run(QString::fromLatin1(c.id), c.menu, {.signedIn = c.signedIn}));
         EXPECT_EQ(answered, c.runs) << c.id << " signed in: " << c.signedIn;
         const bool hasAction = QStringLiteral("varno") != QLatin1String(c.id);
         EXPECT_EQ(ran, c.runs && hasAction ? QStringList{QString::fromLatin1(c.id)} : QStringList()) << c.id;

@@ -1,6 +1,7 @@
 // The interface language: saved choice, installer file, normalisation, install marker.
 
 #include "core/errors.h"
+#include "core/paths.h"
 #include "services/desktop_locale_service.h"
 #include "support/await.h"
 #include "support/fakes.h"
@@ -108,9 +109,9 @@ TEST_F(DesktopLocaleServiceTest, FreshInstallFlagIsConsumedOnce) {
 }
 
 TEST_F(DesktopLocaleServiceTest, DataFolderFollowsLocalAppData) {
-    EXPECT_EQ(DesktopLocaleService::varnoDataDir(), QDir::toNativeSeparators(dataDir()));
+    EXPECT_EQ(Paths::varnoDataDir(), QDir::toNativeSeparators(dataDir()));
     qputenv("LOCALAPPDATA", "");
-    const QString fallback = DesktopLocaleService::varnoDataDir();
+    const QString fallback = Paths::varnoDataDir();
     EXPECT_TRUE(fallback.endsWith(QDir::separator() + QStringLiteral("Varno")));
     EXPECT_FALSE(fallback.startsWith(QDir::toNativeSeparators(QDir::tempPath())));
 }

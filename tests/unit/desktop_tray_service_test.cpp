@@ -103,7 +103,8 @@ TEST_F(TrayServiceTest, AnEntryTheTrayDoesNotOfferRunsNothing) {
         tray.choose(QString::fromLatin1(id));
         tray.choose(QStringLiteral("open")); // a sign that the one before was handled
         ASSERT_TRUE(waitUntil([&] { return windowSystem.actions().size() == 2; })) << id;
-        EXPECT_EQ(windowSystem.actions(), (QStringList{QStringLiteral("show"), QStringLiteral("focus")})) << id;
+        EXPECT_EQ(windowSystem.actions(), (QStringList{QStringLiteral("show"), QStringLiteral("focus")}))
+            << id;
         windowSystem.calls.clear();
     }
     EXPECT_TRUE(exits.isEmpty());

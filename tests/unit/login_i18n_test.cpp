@@ -1,15 +1,19 @@
 // The native text table: lookups, fallbacks, placeholders and each language's key set.
 
+#include "i18n/languages.h"
 #include "i18n/login_i18n.h"
 #include "support/test_http_server.h"
+#include "webapp/web_comforts.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
 
-const QStringList allLanguages{"en", "fr", "es", "de", "it", "pt", "nl", "pl", "da"};
+// Every language the client offers, so that a new one is checked as soon as it is added.
+const QStringList& allLanguages = Languages::codes();
 
 const QStringList signInKeys{
     "tagline",         "session_saved",    "continue_as",
@@ -35,6 +39,9 @@ const QStringList keyringKeys{"keyring_missing"};
 // The menus' two background options and the notice of the first hide.
 const QStringList backgroundKeys{"menu_keep_running", "menu_start_at_login", "background_notice_title",
                                  "background_notice_tray", "background_notice_launcher"};
+// The browser tab the loopback sign-in ends in: in every language.
+const QStringList loopbackPageKeys{"oauth_done_title", "oauth_done_body", "oauth_expired_title",
+                                   "oauth_expired_body"};
 const QStringList webViewKeys{
     "find_placeholder", "find_of",       "find_none",       "find_next",     "find_previous",
     "find_close",       "download_done", "download_failed", "download_show",
@@ -57,10 +64,10 @@ const QStringList englishFrenchOnlyKeys{
     "connecting_microsoft",
     "close",
     "unlock",
-    "update_title",
-    "update_body",
-    "update_now",
-    "update_later",
+    "update_button",
+    "update_button_busy",
+    "update_button_retry",
+    "update_button_tip",
     "tray_open",
     "tray_quit",
     "browser_oauth_title",
@@ -79,10 +86,11 @@ QSet<QString> toSet(const QStringList& list) {
 
 TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
     const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys) + toSet(browserCopyKeys) +
-                                  toSet(webViewKeys) + toSet(keyringKeys) + toSet(backgroundKeys);
+                                  toSet(webViewKeys) + toSet(keyringKeys) + toSet(backgroundKeys) +
+                                  toSet(loopbackPageKeys);
     const QSet<QString> full = partial + toSet(englishFrenchOnlyKeys);
-    ASSERT_EQ(partial.size(), 61);
-    ASSERT_EQ(full.size(), 92);
+    ASSERT_EQ(partial.size(), 65);
+    ASSERT_EQ(full.size(), 96);
     for (const QString& lang : allLanguages) {
         SCOPED_TRACE(lang.toStdString());
         const bool isFull = lang == "en" || lang == "fr";
@@ -138,13 +146,14 @@ TEST(LoginI18nTest, LookupFallsBackToEnglishThenToTheKey) {
     }
 }
 
-TEST(LoginI18nTest, NameIsFilledAndCurrentDisappears) {
+// The name is put in as it is: braces in a user's name are not taken for placeholders.
+TEST(LoginI18nTest, NameIsFilledInAsItIs) {
     EXPECT_EQ(LoginI18n::t("en", "continue_as", "Ada"), "Do you want to log in as Ada?");
     EXPECT_EQ(LoginI18n::t("en", "continue_as"), "Do you want to log in as ?");
     EXPECT_EQ(LoginI18n::t("fr", "continue_as", "Ada"), "Veux-tu te connecter avec Ada ?");
-    EXPECT_EQ(LoginI18n::t("en", "update_body", "2.0.0"), "Version 2.0.0 is ready. You have .");
     EXPECT_EQ(LoginI18n::t("en", "tab_login", "Ada"), "Log in");
-    EXPECT_EQ(LoginI18n::t("en", "continue_as", "{current}"), "Do you want to log in as ?");
+    EXPECT_EQ(LoginI18n::t("en", "continue_as", "{current}"), "Do you want to log in as {current}?");
+    EXPECT_EQ(LoginI18n::t("en", "continue_as", "{host}"), "Do you want to log in as {host}?");
 }
 
 TEST(LoginI18nTest, TermsSentenceUsesTheLanguagesDocumentNames) {
@@ -161,6 +170,30 @@ TEST(LoginI18nTest, BrowserFailureNamesTheServiceHost) {
     ServiceOriginOverride origin("http://127.0.0.1:4711");
     EXPECT_EQ(LoginI18n::t("fr", "browser_oauth_open_fail"),
               QString::fromUtf8("Impossible d’ouvrir le navigateur. Ouvre 127.0.0.1 toi-même et réessaie."));
+}
+
+// Each row of the language table is whole: a dictionary the build made, a name the
+// installer writes, and a code and installer name no other row has.
+TEST(LanguagesTest, EveryLanguageHasItsDictionaryAndInstallerName) {
+    ASSERT_FALSE(Languages::all().isEmpty());
+    EXPECT_EQ(Languages::fallback().code, "en");
+    QSet<QString> codes, installerNames;
+    for (const Language& language : Languages::all()) {
+        SCOPED_TRACE(language.code.toStdString());
+        codes.insert(language.code);
+        installerNames.insert(language.installerName);
+        EXPECT_FALSE(language.name.isEmpty());
+        EXPECT_EQ(language.installerName, language.installerName.toLower());
+        EXPECT_EQ(Languages::byInstallerName(language.installerName), &language);
+        EXPECT_EQ(spellCheckDictionary(language.code), language.dictionary);
+        EXPECT_TRUE(
+            QFileInfo::exists(QStringLiteral(VARNO_DICTIONARIES_DIR "/") + language.dictionary + ".bdic"))
+            << "no spelling dictionary built: is its Hunspell package installed (scripts/bootstrap)?";
+    }
+    EXPECT_EQ(codes.size(), Languages::all().size());
+    EXPECT_EQ(installerNames.size(), Languages::all().size());
+    EXPECT_EQ(Languages::find("DE"), nullptr);
+    EXPECT_EQ(Languages::find("de-DE"), nullptr);
 }
 
 } // namespace

@@ -61,7 +61,8 @@ protected:
     QMenu* open(bool showLogout, bool dark, QList<MenuEntry> items = {}) {
         answer.reset();
         [](TitleBarMenuHostTest* t, QVariant argument) -> QCoro::Task<> {
-            t->answer = co_await MethodChannels::instance().invokeMethod(channel, QStringLiteral("show"), argument);
+            t->answer =
+                co_await MethodChannels::instance().invokeMethod(channel, QStringLiteral("show"), argument);
         }(this, request(showLogout, dark, std::move(items)));
         EXPECT_TRUE(waitUntil([&] { return host.openMenu() && host.openMenu()->isVisible(); }));
         return host.openMenu();

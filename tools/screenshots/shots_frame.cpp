@@ -1,14 +1,16 @@
 // The window frame: light and dark, normal and maximised, with a hovered caption button,
-// the hovered close button, and the open title-bar menu. The login route fills the
-// frame, as it does at the first start.
+// the hovered close button, and the open title-bar menu; and the tray's menu. The login
+// route fills the frame, as it does at the first start.
 
 #include "shot_registry.h"
 
 #include "app/varno_app.h"
 #include "host/title_bar_menu_host.h"
 #include "platform/platform.h"
+#include "platform/ui/drawn_menu.h"
 #include "platform/window_manager.h"
 #include "services/auth_service.h"
+#include "services/client_commands.h"
 #include "services/desktop_chrome_theme.h"
 #include "services/desktop_locale_service.h"
 #include "widgets/varno_caption_buttons.h"
@@ -122,6 +124,25 @@ private:
     TitleBarMenuHost m_host;
 };
 
+// The tray's menu as the system tray shows it, drawn in place: it is a pop-up of its own.
+class TrayMenu : public QWidget {
+public:
+    TrayMenu() {
+        addMenuEntries(
+            m_menu, ClientCommands::client().entries(CommandMenu::Tray, DesktopLocaleService::current(), {}));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        painter.drawPixmap(8, 8, m_menu.grab());
+    }
+
+private:
+    QMenu m_menu;
+};
+
 const bool registered = [] {
     const QSize size(1100, 720);
     shots::registerShot(
@@ -152,6 +173,8 @@ const bool registered = [] {
         QStringLiteral("frame_menu_light"), [] { return new WindowWithMenu(false); }, size, 1500);
     shots::registerShot(
         QStringLiteral("frame_menu_dark"), [] { return new WindowWithMenu(true); }, size, 1500);
+    shots::registerShot(
+        QStringLiteral("tray_menu"), [] { return new TrayMenu; }, QSize(220, 110));
     return true;
 }();
 
