@@ -17,6 +17,7 @@
 #include "platform/qt/settings_preferences.h"
 #include "platform/qt/tray_message_notifier.h"
 #include "platform/ui/desktop_url_launcher.h"
+#include "platform/ui/webengine_accessibility.h"
 #include "platform/ui/webengine_controller.h"
 #include "platform/ui/webengine_rendering.h"
 #include "services/auth_service.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
     // Chosen before the application exists: drawing in software needs no shared OpenGL context.
     if (!webengine::prepareRendering())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    webengine::allowPageAccessibility();
     // Read before the platform plugin takes it out of the environment.
     const InstanceProtocol::Activation activation = SingleInstance::startActivation();
     QApplication app(argc, argv);

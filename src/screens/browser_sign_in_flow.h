@@ -34,6 +34,8 @@ public:
         std::function<void(std::optional<QString>)> setError; // the banner; none hides it
         std::function<void()> signedIn;                       // replace the screen by "/home"
         std::function<QString()> language;
+        // Where the keyboard goes back to when the panel closes.
+        std::function<QWidget*(const QString& provider)> providerButton;
     };
 
     static constexpr auto pollInterval = std::chrono::seconds(2);
@@ -82,6 +84,9 @@ private:
     bool current(quint64 attempt) const { return attempt == m_attempt && _awaitingBrowser; }
     void setError(std::optional<QString> message);
     void update();
+    // The wait is over: the screen comes back with the keyboard on the button that
+    // started the sign-in.
+    void closePanel();
 
     Screen m_screen;
     QPointer<BrowserWaitPanel> m_panel;

@@ -8,6 +8,7 @@
 #include "services/desktop_locale_service.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
+#include "widgets/view_overlay.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -20,11 +21,11 @@
 
 namespace {
 
-QString text(const char* key, const QString& name = QString()) {
+QString barText(const char* key, const QString& name = QString()) {
     return LoginI18n::t(DesktopLocaleService::current(), QString::fromLatin1(key), name);
 }
 
-constexpr int margin = 16;
+constexpr int barMargin = 16;
 
 QCoro::Task<> openFolder(QString folder) {
     UrlLauncher* launcher = Platform::instance().urlLauncher;
@@ -42,6 +43,7 @@ QCoro::Task<> openFolder(QString folder) {
 DownloadBar::DownloadBar(QWidget* over)
     : QFrame(over)
     , m_over(over)
+    , m_overlay(new ViewOverlay(this, over))
     , m_hideTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("downloadBar"));
     setStyleSheet(
@@ -58,12 +60,12 @@ DownloadBar::DownloadBar(QWidget* over)
     row->setSpacing(10);
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::PlainText); // the name comes from outside
-    m_showFolder = new QPushButton(text("download_show"), this);
+    m_showFolder = new QPushButton(barText("download_show"), this);
     m_showFolder->setCursor(Qt::PointingHandCursor);
     m_close = new QToolButton(this);
     m_close->setText(QString(QChar(0x2715)));
-    m_close->setToolTip(text("find_close"));
-    m_close->setAccessibleName(text("find_close"));
+    m_close->setToolTip(barText("find_close"));
+    m_close->setAccessibleName(barText("find_close"));
     m_close->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_text, 1);
     markLiveRegion(this, LiveRegion::Status, [this] { return m_text->text(); });
@@ -86,10 +88,10 @@ DownloadBar::DownloadBar(QWidget* over)
 void DownloadBar::showResult(const QString& path, bool saved) {
     const QFileInfo file(path);
     m_folder = file.absolutePath();
-    m_text->setText(text(saved ? "download_done" : "download_failed", file.fileName()));
+    m_text->setText(barText(saved ? "download_done" : "download_failed", file.fileName()));
     m_showFolder->setVisible(saved);
-    m_close->setAccessibleName(text("find_close"));
-    m_showFolder->setText(text("download_show"));
+    m_close->setAccessibleName(barText("find_close"));
+    m_showFolder->setText(barText("download_show"));
     if (isVisible())
         announceLiveRegion(this); // a second download while the note is up
     show();
@@ -103,9 +105,9 @@ QString DownloadBar::message() const {
 }
 
 void DownloadBar::place() {
-    const int width = qMin(sizeHint().width(), m_over->width() - 2 * margin);
+    const int width = qMin(sizeHint().width(), m_over->width() - 2 * barMargin);
     const int height = sizeHint().height();
-    setGeometry((m_over->width() - width) / 2, m_over->height() - height - margin, width, height);
+    m_overlay->place(QRect((m_over->width() - width) / 2, m_over->height() - height - barMargin, width, height));
 }
 
 bool DownloadBar::eventFilter(QObject* watched, QEvent* event) {
