@@ -4,6 +4,7 @@
 #include "host/single_instance.h"
 #include "platform/platform.h"
 #include "platform/system_adapters.h"
+#include "platform/ui/webengine_accessibility.h"
 #include "platform/ui/webengine_rendering.h"
 #include "services/auth_service.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     // Chosen before the application exists: drawing in software needs no shared OpenGL context.
     if (!webengine::prepareRendering())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    webengine::allowPageAccessibility();
     // Read before the platform plugin takes it out of the environment.
     const InstanceProtocol::Activation activation = SingleInstance::startActivation();
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "app/window_placement.h"
 #include "services/app_commands.h"
 #include "services/desktop_tray_service.h"
+#include "widgets/accessible_roles.h"
 #include "widgets/frameless_resize_grips.h"
 #include "widgets/varno_title_bar_menu.h"
 #include "widgets/window_actions.h"
@@ -16,7 +17,9 @@ VarnoMainWindow::VarnoMainWindow(QWidget* parent)
     , m_grips(new FramelessResizeGrips(this))
     , m_placement(new WindowPlacementKeeper(this)) {
     setWindowFlag(Qt::FramelessWindowHint);
-    // Named before any title reaches the window system: assistive technology asks early.
+    // A window, named before any title reaches the window system: assistive technology
+    // asks early.
+    accessibleRoles::markWindow(this);
     setAccessibleName(QStringLiteral("Varno"));
     setWindowIcon(QIcon(QString::fromLatin1(DesktopTrayService::iconPath)));
 

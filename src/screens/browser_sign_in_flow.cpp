@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWidget>
 
 namespace {
 
@@ -80,6 +81,17 @@ void BrowserSignInFlow::update() {
             m_panel->raise();
     }
     Q_EMIT changed();
+}
+
+void BrowserSignInFlow::closePanel() {
+    _awaitingBrowser = false;
+    // The screen is drawn again before the panel goes: the keyboard moves from the panel
+    // straight to the button, not first to whatever follows the panel.
+    Q_EMIT changed();
+    QWidget* button = m_screen.providerButton ? m_screen.providerButton(_pendingProvider) : nullptr;
+    if (button && button->isVisible())
+        button->setFocus(Qt::OtherFocusReason);
+    update();
 }
 
 void BrowserSignInFlow::setError(std::optional<QString> message) {
@@ -174,9 +186,8 @@ void BrowserSignInFlow::_cancelDesktopBrowserOAuth() {
     BrowserSignInAttempt::end();
     _deepLinkPollTimer->stop();
     DesktopOAuthLoopback::stop();
-    _awaitingBrowser = false;
     m_expired = false;
-    update();
+    closePanel();
 }
 
 void BrowserSignInFlow::showExpired() {
@@ -238,19 +249,16 @@ QCoro::Task<> BrowserSignInFlow::_completeFromShellCode(QString code) {
             co_await DesktopOAuthLoopback::stop();
             if (!self || !shown())
                 co_return;
-            _awaitingBrowser = false;
-            update();
+            closePanel();
             co_await _completeOAuthLogin(result);
         } else {
             setError(textOf(result, "error").value_or(QString::fromUtf8(sessionNotFound)));
-            _awaitingBrowser = false;
-            update();
+            closePanel();
         }
     } catch (...) {
         if (self && shown()) {
             setError(QString::fromUtf8(sessionNotFound));
-            _awaitingBrowser = false;
-            update();
+            closePanel();
         }
     }
     if (self && shown())

@@ -35,6 +35,8 @@ public:
         std::function<void(std::optional<QString>)> setError; // the banner; none hides it
         std::function<void()> signedIn;                       // replace the screen by "/home"
         std::function<QString()> language;
+        // Where the keyboard goes back to when the panel closes.
+        std::function<QWidget*(const QString& provider)> providerButton;
     };
 
     static constexpr Duration pollInterval = durations::browserSignInPoll;
@@ -87,6 +89,9 @@ private:
     // The code came too late: everything of the attempt stops and the panel says why.
     void showExpired();
     void update();
+    // The wait is over: the screen comes back with the keyboard on the button that
+    // started the sign-in.
+    void closePanel();
 
     Screen m_screen;
     QPointer<BrowserWaitPanel> m_panel;

@@ -280,6 +280,10 @@ void LoginForm::display(const QString& lang, const LoginFormState& state) {
     m_forgot->setText(t("forgot"));
 }
 
+QAbstractButton* LoginForm::providerButton(const QString& provider) const {
+    return provider == QStringLiteral("microsoft") ? m_microsoft : m_google;
+}
+
 void LoginForm::focusFirstField(const LoginFormState& state) {
     QLineEdit* first = m_email;
     if (state.require2FA)

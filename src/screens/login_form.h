@@ -42,6 +42,8 @@ public:
     QLineEdit* usernameField() const { return m_username; }
     QLineEdit* codeField() const { return m_code; }
     QAbstractButton* revealButton() const { return m_eye; }
+    // The button that starts browser sign-in with `provider` ("google" or "microsoft").
+    QAbstractButton* providerButton(const QString& provider) const;
 
 Q_SIGNALS:
     void modeChosen(bool login);

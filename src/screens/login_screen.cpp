@@ -105,6 +105,9 @@ LoginScreen::LoginScreen(Navigator& app, QWidget* parent)
     screen.language = [] {
         return DesktopLocaleService::current();
     };
+    screen.providerButton = [this](const QString& provider) -> QWidget* {
+        return m_form->providerButton(provider);
+    };
     m_browserSignIn = new BrowserSignInFlow(std::move(screen), this);
     connect(m_browserSignIn, &BrowserSignInFlow::changed, this, [this] { rebuild(); });
 

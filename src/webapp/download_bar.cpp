@@ -8,6 +8,7 @@
 #include "services/desktop_locale_service.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
+#include "widgets/view_overlay.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -42,6 +43,7 @@ QCoro::Task<> openFolder(QString folder) {
 DownloadBar::DownloadBar(QWidget* over)
     : QFrame(over)
     , m_over(over)
+    , m_overlay(new ViewOverlay(this, over))
     , m_hideTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("downloadBar"));
     setStyleSheet(
@@ -105,7 +107,7 @@ QString DownloadBar::message() const {
 void DownloadBar::place() {
     const int width = qMin(sizeHint().width(), m_over->width() - 2 * barMargin);
     const int height = sizeHint().height();
-    setGeometry((m_over->width() - width) / 2, m_over->height() - height - barMargin, width, height);
+    m_overlay->place(QRect((m_over->width() - width) / 2, m_over->height() - height - barMargin, width, height));
 }
 
 bool DownloadBar::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class ViewOverlay;
 
 // The note at the bottom of the web view that a download has ended: saved (with a way
 // to open its folder) or failed. It goes by itself after a while.
@@ -33,6 +34,7 @@ private:
     void place();
 
     QWidget* m_over;
+    ViewOverlay* m_overlay;
     QLabel* m_text;
     QPushButton* m_showFolder;
     QToolButton* m_close;

@@ -4,6 +4,7 @@
 #include "services/desktop_locale_service.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
+#include "widgets/view_overlay.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -40,7 +41,8 @@ QToolButton* iconButton(QWidget* parent, const QString& glyph, const QString& na
 FindBar::FindBar(Search search, QWidget* over)
     : QFrame(over)
     , m_find(std::move(search))
-    , m_over(over) {
+    , m_over(over)
+    , m_overlay(new ViewOverlay(this, over)) {
     setObjectName(QStringLiteral("findBar"));
     setStyleSheet(
         QStringLiteral("#findBar { background: white; border: 1px solid %1; border-radius: 10px; }"
@@ -148,7 +150,7 @@ void FindBar::showCount(int matches, int active) {
 
 void FindBar::place() {
     const QSize size = sizeHint();
-    setGeometry(m_over->width() - size.width() - margin, margin, size.width(), size.height());
+    m_overlay->place(QRect(m_over->width() - size.width() - margin, margin, size.width(), size.height()));
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {

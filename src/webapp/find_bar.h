@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class ViewOverlay;
 
 // The find bar over the web view: a field, the match count ("2 of 5"), previous and
 // next, and close. Enter finds the next match, Shift+Enter the previous, Escape closes
@@ -42,6 +43,7 @@ private:
 
     Search m_find;
     QWidget* m_over;
+    ViewOverlay* m_overlay;
     QLineEdit* m_field;
     QLabel* m_count;
     QToolButton* m_previous;

@@ -53,10 +53,19 @@ WebComforts::WebComforts(WebViewController& view, QString downloadFolder, QObjec
     view.permissions().setNotificationHandler(&PageNotifications::present);
     connect(m_downloads, &DownloadHandler::finished, m_downloadBar, &DownloadBar::showResult);
     connect(m_recovery, &RenderRecovery::lost, this, [this] {
-        m_findBar->dismiss();
+        if (m_findBar)
+            m_findBar->dismiss();
         Q_EMIT pageLost();
     });
     addShortcuts(view.widget());
+}
+
+FindBar& WebComforts::findBar() const {
+    return *m_findBar;
+}
+
+DownloadBar& WebComforts::downloadBar() const {
+    return *m_downloadBar;
 }
 
 QString WebComforts::defaultDownloadFolder() {
@@ -76,15 +85,20 @@ void WebComforts::addShortcuts(QWidget* over) {
        [this] { m_zoom->zoomIn(); });
     on({QKeySequence(QStringLiteral("Ctrl+-"))}, [this] { m_zoom->zoomOut(); });
     on({QKeySequence(QStringLiteral("Ctrl+0"))}, [this] { m_zoom->reset(); });
-    on({QKeySequence(QKeySequence::Find)}, [this] { m_findBar->open(); });
+    on({QKeySequence(QKeySequence::Find)}, [this] {
+        if (m_findBar)
+            m_findBar->open();
+    });
     on({QKeySequence(Qt::Key_F3)}, [this] {
+        if (!m_findBar)
+            return;
         if (m_findBar->isVisible())
             m_findBar->findNext();
         else
             m_findBar->open();
     });
     on({QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] {
-        if (m_findBar->isVisible())
+        if (m_findBar && m_findBar->isVisible())
             m_findBar->findPrevious();
     });
     // The same reload as the title-bar menu's: nothing before the application is ready.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class DownloadBar;
@@ -24,9 +25,9 @@ public:
     WebComforts(WebViewController& view, QString downloadFolder, QObject* parent = nullptr);
 
     ZoomController& zoom() const { return *m_zoom; }
-    FindBar& findBar() const { return *m_findBar; }
+    FindBar& findBar() const;
     DownloadHandler& downloads() const { return *m_downloads; }
-    DownloadBar& downloadBar() const { return *m_downloadBar; }
+    DownloadBar& downloadBar() const;
     RenderRecovery& recovery() const { return *m_recovery; }
 
     // The user's download folder.
@@ -41,8 +42,9 @@ private:
 
     WebViewController& m_view;
     ZoomController* m_zoom;
-    FindBar* m_findBar;
+    // Drawn over the view as its siblings, the bars go with the view's parent.
+    QPointer<FindBar> m_findBar;
     DownloadHandler* m_downloads;
-    DownloadBar* m_downloadBar;
+    QPointer<DownloadBar> m_downloadBar;
     RenderRecovery* m_recovery;
 };

@@ -1,5 +1,7 @@
 #include "widgets/varno_controls.h"
 
+#include "widgets/accessible_events.h"
+#include "widgets/accessible_roles.h"
 #include "widgets/varno_brand_loader.h"
 #include "widgets/varno_theme.h"
 
@@ -79,6 +81,8 @@ namespace {
 
 const QString markerName = QStringLiteral("varnoLiveRegion");
 
+void announceRegion(QWidget* widget, bool inViewAlready);
+
 // Kept as a child of the region: its kind, its text, and the watch on its showing.
 class RegionMarker : public QObject {
 public:
@@ -94,8 +98,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Qt itself tells assistive technology that the region came into view.
         if (event->type() == QEvent::Show)
-            announceLiveRegion(static_cast<QWidget*>(watched));
+            announceRegion(static_cast<QWidget*>(watched), false);
         return false;
     }
 };
@@ -107,8 +112,7 @@ RegionMarker* markerOf(const QObject* object) {
 class RegionInterface : public QAccessibleWidget {
 public:
     RegionInterface(QWidget* widget, const RegionMarker* marker)
-        : QAccessibleWidget(widget, marker->kind == LiveRegion::Alert ? QAccessible::AlertMessage
-                                                                      : QAccessible::Notification)
+        : QAccessibleWidget(widget, QAccessible::Notification)
         , m_marker(marker) {}
 
     QString text(QAccessible::Text t) const override {
@@ -135,6 +139,7 @@ void markLiveRegion(QWidget* widget, LiveRegion kind, std::function<QString()> t
         return true;
     }();
     Q_UNUSED(installed);
+    accessibleRoles::install();
     if (RegionMarker* marker = markerOf(widget)) {
         marker->kind = kind;
         marker->text = std::move(text);
@@ -143,15 +148,31 @@ void markLiveRegion(QWidget* widget, LiveRegion kind, std::function<QString()> t
     new RegionMarker(widget, kind, std::move(text));
 }
 
-void announceLiveRegion(QWidget* widget) {
+namespace {
+
+void announceRegion(QWidget* widget, bool inViewAlready) {
     const RegionMarker* marker = widget ? markerOf(widget) : nullptr;
     // An emptied region has nothing to say.
     if (!marker || !widget->isVisible() || (marker->text && marker->text().isEmpty()))
         return;
     QAccessibleEvent named(widget, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);
+    if (inViewAlready) {
+        // A screen reader speaks a notification as it comes into view (an alert event it
+        // may ignore): a region with news comes into view again.
+        QAccessibleEvent hidden(widget, QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&hidden);
+        QAccessibleEvent shown(widget, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
     QAccessibleEvent alert(widget, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+}
+
+} // namespace
+
+void announceLiveRegion(QWidget* widget) {
+    announceRegion(widget, true);
 }
 
 // --- field decorations ---
@@ -180,6 +201,11 @@ void addFieldIcon(QLineEdit* field, LineIcon icon, QColor color) {
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
     image->setStyleSheet(QStringLiteral("background: transparent;"));
     addSideWidget(field, image, QLineEdit::LeadingPosition);
+}
+
+VarnoPasswordField::VarnoPasswordField(QWidget* parent)
+    : QLineEdit(parent) {
+    installAccessibleEventMending();
 }
 
 void VarnoPasswordField::setHint(const QString& hint) {

@@ -15,10 +15,10 @@ class QLabel;
 class QVariantAnimation;
 class VarnoProgressRing;
 
-// A part of a screen whose appearance matters to someone who cannot see it: an error
-// is an alert, anything else (a status line, a note) a notification. Assistive
-// technology gets the region named by `text` (looked up when asked, so it follows the
-// language) and an alert event each time the region is shown or announced again.
+// A part of a screen whose appearance matters to someone who cannot see it: an error, a
+// status line, a note. Assistive technology gets it as a notification named by `text`
+// (looked up when asked, so it follows the language), which a screen reader speaks as it
+// comes into view, and an alert event each time the region is shown or announced again.
 enum class LiveRegion { Alert, Status };
 
 void markLiveRegion(QWidget* widget, LiveRegion kind, std::function<QString()> text);
@@ -35,11 +35,12 @@ QPixmap lineIconPixmap(LineIcon icon, QColor color, int size, qreal devicePixelR
 void addFieldIcon(QLineEdit* field, LineIcon icon, QColor color);
 
 // A field whose hint is drawn where the placeholder would be but is never offered to
-// assistive technology (a row of bullets read aloud helps nobody).
+// assistive technology (a row of bullets read aloud helps nobody). While it hides what it
+// holds, its text events carry only what it shows.
 class VarnoPasswordField : public QLineEdit {
     Q_OBJECT
 public:
-    using QLineEdit::QLineEdit;
+    explicit VarnoPasswordField(QWidget* parent = nullptr);
     void setHint(const QString& hint);
     QString hint() const { return m_hint; }
 

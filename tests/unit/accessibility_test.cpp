@@ -68,6 +68,11 @@ void walk(QAccessibleInterface* iface, QStringList& problems) {
                            actions.contains(QAccessibleActionInterface::toggleAction());
     if ((iface->state().focusable || pressable) && name.trimmed().isEmpty())
         problems << describe(iface) + QStringLiteral(" has no name");
+    // A screen reader takes the nearest frame above the focus for the window it is in.
+    if (auto* widget = qobject_cast<QWidget*>(iface->object());
+        widget && !widget->isWindow() &&
+        (iface->role() == QAccessible::Border || iface->role() == QAccessible::Window))
+        problems << describe(iface) + QStringLiteral(" is a frame inside the window");
     if (isBullets(name) || isBullets(description))
         problems << describe(iface) + QStringLiteral(" reads out bullets: ") + name + QLatin1Char('|') +
                         description;
@@ -243,6 +248,13 @@ TEST_F(LoginFormKeyboard, FieldsAreNamedByTheirLabelsAndThePasswordHintIsNotRead
     QAccessibleInterface* password = QAccessible::queryAccessibleInterface(form->passwordField());
     EXPECT_TRUE(password->text(QAccessible::Description).isEmpty());
     EXPECT_TRUE(password->text(QAccessible::Value).isEmpty());
+    // What was typed is never offered: a password field, as a native one.
+    form->passwordField()->setText(QStringLiteral("Kq7x"));
+    EXPECT_TRUE(password->state().passwordEdit);
+    EXPECT_FALSE(password->text(QAccessible::Value).contains(QStringLiteral("Kq7x")));
+    ASSERT_NE(password->textInterface(), nullptr);
+    EXPECT_FALSE(password->textInterface()->text(0, 4).contains(QStringLiteral("Kq7x")));
+    form->passwordField()->clear();
     // The decorative icons are images with nothing to press.
     int images = 0;
     for (int i = 0; i < password->childCount(); ++i) {
@@ -281,6 +293,8 @@ TEST(MainWindowKeyboard, TheWindowIsNamedAndAltSpaceOpensTheTitleBarMenu) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
     EXPECT_EQ(nameOf(&window), "Varno");
+    // The one frame of the window.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
 
     QTest::keyClick(&window, Qt::Key_Space, Qt::AltModifier);
     EXPECT_TRUE(waitUntil([&] { return asked == 1; }));
