@@ -2,7 +2,7 @@
 
 #include "core/ignored.h"
 #include "core/logging.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "platform/desktop_notifier.h"
 #include "platform/platform.h"
 #include "services/desktop_background_options.h"
@@ -50,10 +50,10 @@ QCoro::Task<> BackgroundWindow::tellOnce() {
         co_return;
     const QString lang = DesktopLocaleService::current();
     // Where there is no tray, the way back is the desktop's launcher.
-    const QString body = LoginI18n::t(lang, DesktopTrayService::instance().ready()
+    const QString body = InterfaceTexts::t(lang, DesktopTrayService::instance().ready()
                                                 ? QStringLiteral("background_notice_tray")
                                                 : QStringLiteral("background_notice_launcher"));
-    const QString title = LoginI18n::t(lang, QStringLiteral("background_notice_title"));
+    const QString title = InterfaceTexts::t(lang, QStringLiteral("background_notice_title"));
     try {
         co_await notifier->show(title, body);
         // Told once it was shown; a failure tells it at the next hide.

@@ -1,7 +1,7 @@
 #include "host/title_bar_menu_host.h"
 
 #include "core/async.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "platform/method_channel.h"
 #include "platform/title_bar_menu_request.h"
 #include "platform/ui/drawn_menu.h"
@@ -129,7 +129,7 @@ void TitleBarMenuHost::showAbout(const QString& title, const QString& body) {
     auto* box = new QMessageBox(QMessageBox::NoIcon, title, body, QMessageBox::NoButton, m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIconPixmap(QIcon(QStringLiteral(":/assets/images/varno_logo_256.png")).pixmap(48, 48));
-    box->addButton(LoginI18n::t(DesktopLocaleService::current(), QStringLiteral("chrome_ok")),
+    box->addButton(InterfaceTexts::t(DesktopLocaleService::current(), QStringLiteral("chrome_ok")),
                    QMessageBox::AcceptRole);
     m_about = box;
     box->open(); // window-modal, without a nested event loop

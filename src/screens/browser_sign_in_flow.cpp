@@ -1,10 +1,10 @@
 #include "screens/browser_sign_in_flow.h"
 
 #include "core/config.h"
-#include "i18n/login_i18n.h"
+#include "core/logging.h"
+#include "i18n/interface_texts.h"
 #include "screens/browser_wait_panel.h"
 #include "services/api_service.h"
-#include "core/logging.h"
 #include "services/auth_service.h"
 #include "services/browser_sign_in_attempt.h"
 #include "services/desktop_browser_launcher.h"
@@ -174,7 +174,7 @@ QCoro::Task<> BrowserSignInFlow::_startDesktopBrowserOAuth(QString provider) {
     auto opening = DesktopBrowserLauncher::openAuthUrl(m_startUrl, std::move(stillWanted));
     const bool opened = co_await std::move(opening);
     if (!opened && self && shown() && current(attempt))
-        setError(LoginI18n::t(m_screen.language(), QStringLiteral("browser_oauth_open_fail")));
+        setError(InterfaceTexts::t(m_screen.language(), QStringLiteral("browser_oauth_open_fail")));
 }
 
 QCoro::Task<> BrowserSignInFlow::_reopenDesktopBrowserOAuth() {

@@ -1,6 +1,6 @@
 #include "screens/browser_wait_panel.h"
 
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "widgets/varno_brand_loader.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
@@ -83,18 +83,18 @@ BrowserWaitPanel::BrowserWaitPanel(QWidget* parent)
 }
 
 void BrowserWaitPanel::setTexts(const QString& lang, bool copied, bool expired) {
-    const QString title = LoginI18n::t(lang, expired ? QStringLiteral("browser_oauth_expired")
+    const QString title = InterfaceTexts::t(lang, expired ? QStringLiteral("browser_oauth_expired")
                                                      : QStringLiteral("browser_oauth_title"));
     const bool changed = title != m_title->text();
     m_title->setText(title);
-    m_body->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_body")));
+    m_body->setText(InterfaceTexts::t(lang, QStringLiteral("browser_oauth_body")));
     // Too late, the old link and the advice for the browser are of no use.
     m_body->setVisible(!expired);
     m_copy->setVisible(!expired);
-    m_reopen->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_reopen")));
-    m_copy->setText(LoginI18n::t(lang, copied ? QStringLiteral("browser_oauth_copied")
+    m_reopen->setText(InterfaceTexts::t(lang, QStringLiteral("browser_oauth_reopen")));
+    m_copy->setText(InterfaceTexts::t(lang, copied ? QStringLiteral("browser_oauth_copied")
                                               : QStringLiteral("browser_oauth_copy")));
-    m_cancel->setText(LoginI18n::t(lang, QStringLiteral("browser_oauth_cancel")));
+    m_cancel->setText(InterfaceTexts::t(lang, QStringLiteral("browser_oauth_cancel")));
     if (changed && isVisible())
         announceLiveRegion(this);
 }

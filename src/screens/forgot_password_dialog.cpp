@@ -1,6 +1,6 @@
 #include "screens/forgot_password_dialog.h"
 
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "services/api_service.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
@@ -113,7 +113,7 @@ void ForgotPasswordDialog::paintEvent(QPaintEvent*) {
 }
 
 QString ForgotPasswordDialog::t(const char* key) const {
-    return LoginI18n::t(m_lang, QString::fromLatin1(key));
+    return InterfaceTexts::t(m_lang, QString::fromLatin1(key));
 }
 
 void ForgotPasswordDialog::rebuild() {

@@ -2,7 +2,7 @@
 
 #include "core/ignored.h"
 #include "core/logging.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/platform.h"
 #include "screens/offline_tasks_screen.h"
@@ -37,7 +37,7 @@ namespace {
 const QColor amber = QColor::fromRgba(VarnoTheme::colors::amber);
 
 QString text(const char* key) {
-    return LoginI18n::t(DesktopLocaleService::current(), QString::fromLatin1(key));
+    return InterfaceTexts::t(DesktopLocaleService::current(), QString::fromLatin1(key));
 }
 
 class WifiOffIcon : public QWidget {

@@ -1,6 +1,6 @@
 #include "screens/login_form.h"
 
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "widgets/oauth_brand_icons.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
@@ -215,7 +215,7 @@ void LoginForm::chainTabOrder() {
 
 void LoginForm::display(const QString& lang, const LoginFormState& state) {
     const auto t = [&lang](const char* key) {
-        return LoginI18n::t(lang, QString::fromLatin1(key));
+        return InterfaceTexts::t(lang, QString::fromLatin1(key));
     };
     const bool code = state.require2FA;
     const bool signUp = !code && !state.isLogin;
@@ -275,7 +275,7 @@ void LoginForm::display(const QString& lang, const LoginFormState& state) {
     m_terms->blockSignals(true);
     m_terms->setChecked(state.termsAccepted);
     m_terms->blockSignals(false);
-    m_termsText->setText(LoginI18n::acceptTermsLabel(lang));
+    m_termsText->setText(InterfaceTexts::acceptTermsLabel(lang));
     m_forgot->parentWidget()->setVisible(logIn);
     m_forgot->setText(t("forgot"));
 }

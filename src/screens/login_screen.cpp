@@ -3,7 +3,7 @@
 #include "core/config.h"
 #include "core/ignored.h"
 #include "core/logging.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "screens/browser_sign_in_flow.h"
 #include "screens/browser_wait_panel.h"
 #include "screens/forgot_password_dialog.h"
@@ -190,7 +190,7 @@ bool LoginScreen::awaitingBrowser() const {
 }
 
 QString LoginScreen::t(const char* key, const QString& name) const {
-    return LoginI18n::t(DesktopLocaleService::current(), QString::fromLatin1(key), name);
+    return InterfaceTexts::t(DesktopLocaleService::current(), QString::fromLatin1(key), name);
 }
 
 bool LoginScreen::showResume() const {

@@ -1,6 +1,6 @@
 #include "screens/saved_session_card.h"
 
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
 
@@ -53,13 +53,13 @@ SavedSessionCard::SavedSessionCard(QWidget* parent)
 
 void SavedSessionCard::display(const QString& lang, const QString& name, bool loading, const QString& notice,
                                bool saved) {
-    m_saved->setText(LoginI18n::t(lang, QStringLiteral("session_saved")));
+    m_saved->setText(InterfaceTexts::t(lang, QStringLiteral("session_saved")));
     m_saved->setVisible(saved);
     m_notice->setText(notice);
     m_notice->setVisible(!notice.isEmpty());
-    m_question->setText(LoginI18n::t(lang, QStringLiteral("continue_as"), name));
-    m_continue->setContent(LoginI18n::t(lang, QStringLiteral("submit_login")));
+    m_question->setText(InterfaceTexts::t(lang, QStringLiteral("continue_as"), name));
+    m_continue->setContent(InterfaceTexts::t(lang, QStringLiteral("submit_login")));
     m_continue->setLoading(loading);
     m_continue->setEnabled(!loading);
-    m_selectAnother->setText(LoginI18n::t(lang, QStringLiteral("select_another")));
+    m_selectAnother->setText(InterfaceTexts::t(lang, QStringLiteral("select_another")));
 }

@@ -1,7 +1,7 @@
 #include "services/client_commands.h"
 
 #include "core/logging.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "services/app_commands.h"
 #include "services/desktop_background_options.h"
 
@@ -86,7 +86,7 @@ QList<MenuEntry> ClientCommands::entries(CommandMenu menu, const QString& lang,
             drawn.append(MenuEntry{.separator = true});
         previous = &row;
         drawn.append(MenuEntry{.id = QLatin1String(row.id),
-                               .label = LoginI18n::t(lang, QLatin1String(row.textKey)),
+                               .label = InterfaceTexts::t(lang, QLatin1String(row.textKey)),
                                .heading = row.heading,
                                .checkable = row.checkable(),
                                .checked = row.checkable() && row.checked(),
@@ -99,7 +99,7 @@ QList<QPair<QString, QString>> ClientCommands::labels(CommandMenu menu, const QS
     QList<QPair<QString, QString>> out;
     for (const ClientCommand& row : m_rows)
         if (row.in(menu))
-            out.append({QLatin1String(row.id), LoginI18n::t(lang, QLatin1String(row.textKey))});
+            out.append({QLatin1String(row.id), InterfaceTexts::t(lang, QLatin1String(row.textKey))});
     return out;
 }
 

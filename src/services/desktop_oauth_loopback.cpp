@@ -1,8 +1,8 @@
 #include "services/desktop_oauth_loopback.h"
 
 #include "core/async.h"
+#include "i18n/interface_texts.h"
 #include "i18n/languages.h"
-#include "i18n/login_i18n.h"
 #include "services/browser_sign_in_attempt.h"
 
 #include <QAbstractHttpServer>
@@ -217,8 +217,8 @@ QString DesktopOAuthLoopback::successHtml(const QString& lang) {
                           "</script>\n"
                           "</body>\n"
                           "</html>\n")
-        .arg(attribute, LoginI18n::t(lang, QStringLiteral("oauth_done_title")).toHtmlEscaped(),
-             LoginI18n::t(lang, QStringLiteral("oauth_done_body")).toHtmlEscaped());
+        .arg(attribute, InterfaceTexts::t(lang, QStringLiteral("oauth_done_title")).toHtmlEscaped(),
+             InterfaceTexts::t(lang, QStringLiteral("oauth_done_body")).toHtmlEscaped());
 }
 
 QString DesktopOAuthLoopback::expiredHtml(const QString& lang) {
@@ -240,6 +240,6 @@ QString DesktopOAuthLoopback::expiredHtml(const QString& lang) {
                           "<p id=\"expired\">%3</p>\n"
                           "</body>\n"
                           "</html>\n")
-        .arg(langAttribute(lang), LoginI18n::t(lang, QStringLiteral("oauth_expired_title")).toHtmlEscaped(),
-             LoginI18n::t(lang, QStringLiteral("oauth_expired_body")).toHtmlEscaped());
+        .arg(langAttribute(lang), InterfaceTexts::t(lang, QStringLiteral("oauth_expired_title")).toHtmlEscaped(),
+             InterfaceTexts::t(lang, QStringLiteral("oauth_expired_body")).toHtmlEscaped());
 }

@@ -4,8 +4,8 @@
 #include "core/ignored.h"
 #include "core/json.h"
 #include "core/logging.h"
+#include "i18n/interface_texts.h"
 #include "i18n/languages.h"
-#include "i18n/login_i18n.h"
 #include "webapp/page_scripts.h"
 #include "widgets/varno_theme.h"
 
@@ -144,7 +144,7 @@ QString buttonTexts() {
     Json byLanguage = Json::object();
     for (const Language& language : Languages::all()) {
         const auto text = [&language](const char* key) {
-            return toStd(LoginI18n::t(language.code, QString::fromLatin1(key)));
+            return toStd(InterfaceTexts::t(language.code, QString::fromLatin1(key)));
         };
         byLanguage[toStd(language.code)] = {{"ready", text("update_button")},
                                             {"busy", text("update_button_busy")},

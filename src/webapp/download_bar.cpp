@@ -2,7 +2,7 @@
 
 #include "core/ignored.h"
 #include "core/logging.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
 #include "services/desktop_locale_service.h"
@@ -22,7 +22,7 @@
 namespace {
 
 QString barText(const char* key, const QString& name = QString()) {
-    return LoginI18n::t(DesktopLocaleService::current(), QString::fromLatin1(key), name);
+    return InterfaceTexts::t(DesktopLocaleService::current(), QString::fromLatin1(key), name);
 }
 
 constexpr int barMargin = 16;

@@ -1,6 +1,6 @@
 #include "webapp/find_bar.h"
 
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "services/desktop_locale_service.h"
 #include "widgets/varno_controls.h"
 #include "widgets/varno_theme.h"
@@ -17,7 +17,7 @@
 namespace {
 
 QString text(const char* key) {
-    return LoginI18n::t(DesktopLocaleService::current(), QString::fromLatin1(key));
+    return InterfaceTexts::t(DesktopLocaleService::current(), QString::fromLatin1(key));
 }
 
 constexpr int margin = 12;

@@ -1,6 +1,6 @@
 #include "widgets/varno_caption_buttons.h"
 
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "services/desktop_locale_service.h"
 #include "widgets/delayed_tooltip.h"
 #include "widgets/language_following_label.h"
@@ -61,7 +61,7 @@ void _WinCaptionButton::setKind(_CaptionKind kind, QString tooltipKey) {
 }
 
 QString _WinCaptionButton::tooltipText() const {
-    return LoginI18n::t(DesktopLocaleService::current(), m_tooltipKey);
+    return InterfaceTexts::t(DesktopLocaleService::current(), m_tooltipKey);
 }
 
 QColor _WinCaptionButton::backgroundColor() const {

@@ -1,7 +1,7 @@
 #include "widgets/varno_title_bar_menu.h"
 
 #include "core/config.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "platform/method_channel.h"
 #include "services/client_commands.h"
 #include "services/desktop_locale_service.h"
@@ -133,7 +133,7 @@ void VarnoTitleBarMenuButton::setState(bool dark, QColor foreground, bool showLo
 }
 
 QString VarnoTitleBarMenuButton::_t(const QString& key, const QString& name) {
-    return LoginI18n::t(DesktopLocaleService::current(), key, name);
+    return InterfaceTexts::t(DesktopLocaleService::current(), key, name);
 }
 
 TitleBarMenuRequest VarnoTitleBarMenuButton::request(QRectF anchor) const {

@@ -8,7 +8,7 @@
 
 #include "app/varno_main_window.h"
 #include "core/durations.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "platform/method_channel.h"
 #include "screens/login_form.h"
 #include "services/desktop_locale_service.h"
@@ -235,7 +235,7 @@ TEST_F(LoginFormKeyboard, TheEyeIsReachedByTabPressedBySpaceAndSaysWhatItDoes) {
     QTest::keyClick(eye, Qt::Key_Space);
     EXPECT_EQ(form->passwordField()->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(iface->state().checked);
-    EXPECT_EQ(iface->text(QAccessible::Name), LoginI18n::t("fr", "show_password"));
+    EXPECT_EQ(iface->text(QAccessible::Name), InterfaceTexts::t("fr", "show_password"));
     // Tab goes on to the button that logs in.
     QTest::keyClick(eye, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "submitButton");
@@ -243,8 +243,8 @@ TEST_F(LoginFormKeyboard, TheEyeIsReachedByTabPressedBySpaceAndSaysWhatItDoes) {
 
 TEST_F(LoginFormKeyboard, FieldsAreNamedByTheirLabelsAndThePasswordHintIsNotReadOut) {
     form->display(QStringLiteral("de"), state);
-    EXPECT_EQ(nameOf(form->emailField()), LoginI18n::t("de", "email"));
-    EXPECT_EQ(nameOf(form->passwordField()), LoginI18n::t("de", "password"));
+    EXPECT_EQ(nameOf(form->emailField()), InterfaceTexts::t("de", "email"));
+    EXPECT_EQ(nameOf(form->passwordField()), InterfaceTexts::t("de", "password"));
     QAccessibleInterface* password = QAccessible::queryAccessibleInterface(form->passwordField());
     EXPECT_TRUE(password->text(QAccessible::Description).isEmpty());
     EXPECT_TRUE(password->text(QAccessible::Value).isEmpty());
@@ -272,8 +272,8 @@ TEST_F(LoginFormKeyboard, TheCodeStepSaysWhatItAsks) {
     state.require2FA = true;
     form->display(QStringLiteral("en"), state);
     QAccessibleInterface* code = QAccessible::queryAccessibleInterface(form->codeField());
-    EXPECT_EQ(code->text(QAccessible::Name), LoginI18n::t("en", "totp_label"));
-    EXPECT_EQ(code->text(QAccessible::Description), LoginI18n::t("en", "totp_title"));
+    EXPECT_EQ(code->text(QAccessible::Name), InterfaceTexts::t("en", "totp_label"));
+    EXPECT_EQ(code->text(QAccessible::Description), InterfaceTexts::t("en", "totp_title"));
 }
 
 TEST(MainWindowKeyboard, TheWindowIsNamedAndAltSpaceOpensTheTitleBarMenu) {

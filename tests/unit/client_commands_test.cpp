@@ -1,4 +1,4 @@
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "services/client_commands.h"
 #include "support/await.h"
 #include "support/fakes.h"
@@ -109,7 +109,7 @@ TEST_F(CommandListTest, EachMenuDrawsItsRowsWithTheirStateAndSeparatorsBetweenGr
     // Labels are the rows' texts in the language asked for; every row of the menu has
     // one, drawn or not.
     const QList<MenuEntry> german = commands.entries(CommandMenu::TitleBar, QStringLiteral("de"), {});
-    EXPECT_EQ(german.last().label, LoginI18n::t(QStringLiteral("de"), QStringLiteral("chrome_close")));
+    EXPECT_EQ(german.last().label, InterfaceTexts::t(QStringLiteral("de"), QStringLiteral("chrome_close")));
     const auto labels = commands.labels(CommandMenu::TitleBar, QStringLiteral("en"));
     ASSERT_EQ(labels.size(), 4);
     EXPECT_EQ(labels[1], (QPair<QString, QString>{"logout", "Logout"}));

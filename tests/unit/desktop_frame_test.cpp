@@ -1,5 +1,5 @@
 #include "core/config.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "platform/method_channel.h"
 #include "platform/ordered_arguments.h"
 #include "platform/title_bar_menu_request.h"
@@ -186,15 +186,15 @@ TEST_F(FrameTest, AccessibleLabelsFollowTheLanguageAsTheTooltipsDo) {
     for (const char* language : {"en", "fr", "de"}) {
         await(DesktopLocaleService::setLanguage(QString::fromLatin1(language)));
         for (const Case& c : cases)
-            EXPECT_EQ(name(c.button), LoginI18n::t(QString::fromLatin1(language), QString::fromLatin1(c.key)))
+            EXPECT_EQ(name(c.button), InterfaceTexts::t(QString::fromLatin1(language), QString::fromLatin1(c.key)))
                 << language << " " << c.key;
     }
-    EXPECT_NE(LoginI18n::t(QStringLiteral("fr"), QStringLiteral("win_close")),
-              LoginI18n::t(QStringLiteral("en"), QStringLiteral("win_close")));
+    EXPECT_NE(InterfaceTexts::t(QStringLiteral("fr"), QStringLiteral("win_close")),
+              InterfaceTexts::t(QStringLiteral("en"), QStringLiteral("win_close")));
     // The restore button's label replaces the maximise button's, in the language of now.
     windowSystem.report(true, false);
     ASSERT_TRUE(waitUntil([&] { return frame->isMaximized(); }));
-    EXPECT_EQ(name(buttons()->maximizeButton()), LoginI18n::t(QStringLiteral("de"), QStringLiteral("win_restore")));
+    EXPECT_EQ(name(buttons()->maximizeButton()), InterfaceTexts::t(QStringLiteral("de"), QStringLiteral("win_restore")));
     // A screen reader's press works as a click.
     windowSystem.calls.clear();
     QAccessible::queryAccessibleInterface(buttons()->minimizeButton())

@@ -3,7 +3,7 @@
 // (tests/x11/with-screen-reader), which switches the platform's bridge on.
 
 #include "app/varno_main_window.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "platform/ui/webengine_accessibility.h"
 #include "platform/ui/webengine_controller.h"
 #include "screens/login_form.h"
@@ -196,7 +196,7 @@ TEST(TheWebPage, ItsTreeAndTheBarsOverItAreReachableFromTheWindow) {
         EXPECT_TRUE(reachable(QString::fromLatin1(pageName))) << pageName << " in " << names.join('|').toStdString();
 
     comforts.findBar().open();
-    EXPECT_TRUE(reachable(LoginI18n::t(QStringLiteral("en"), QStringLiteral("find_placeholder"))))
+    EXPECT_TRUE(reachable(InterfaceTexts::t(QStringLiteral("en"), QStringLiteral("find_placeholder"))))
         << names.join('|').toStdString();
     comforts.downloadBar().showResult(QStringLiteral("/home/ada/Downloads/tasks.csv"), true);
     EXPECT_TRUE(reachable(comforts.downloadBar().message())) << names.join('|').toStdString();

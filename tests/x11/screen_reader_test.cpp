@@ -5,7 +5,7 @@
 
 #include "app/varno_app.h"
 #include "app/varno_main_window.h"
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 #include "platform/ui/web_page_tools.h"
 #include "screens/login_form.h"
 #include "screens/login_screen.h"
@@ -39,7 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 
 QString t(const char* key) {
-    return LoginI18n::t(QStringLiteral("en"), QString::fromLatin1(key));
+    return InterfaceTexts::t(QStringLiteral("en"), QString::fromLatin1(key));
 }
 
 // What Orca has said, utterance by utterance, since the last mark.

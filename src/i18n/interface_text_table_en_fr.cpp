@@ -1,6 +1,6 @@
-#include "i18n/login_i18n_texts.h"
+#include "i18n/interface_text_table.h"
 
-namespace LoginI18nTexts {
+namespace InterfaceTextTable {
 
 KeyMap toMap(Entries entries) {
     KeyMap map;
@@ -231,4 +231,4 @@ const KeyMap& french() {
     return map;
 }
 
-} // namespace LoginI18nTexts
+} // namespace InterfaceTextTable

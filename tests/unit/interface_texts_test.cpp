@@ -1,7 +1,7 @@
 // The native text table: lookups, fallbacks, placeholders and each language's key set.
 
+#include "i18n/interface_texts.h"
 #include "i18n/languages.h"
-#include "i18n/login_i18n.h"
 #include "support/test_http_server.h"
 #include "webapp/web_comforts.h"
 
@@ -84,7 +84,7 @@ QSet<QString> toSet(const QStringList& list) {
     return QSet<QString>(list.begin(), list.end());
 }
 
-TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
+TEST(InterfaceTextsTest, EachLanguageHoldsExactlyItsKeySet) {
     const QSet<QString> partial = toSet(signInKeys) + toSet(chromeKeys) + toSet(browserCopyKeys) +
                                   toSet(webViewKeys) + toSet(keyringKeys) + toSet(backgroundKeys) +
                                   toSet(loopbackPageKeys);
@@ -94,15 +94,15 @@ TEST(LoginI18nTest, EachLanguageHoldsExactlyItsKeySet) {
     for (const QString& lang : allLanguages) {
         SCOPED_TRACE(lang.toStdString());
         const bool isFull = lang == "en" || lang == "fr";
-        EXPECT_EQ(toSet(LoginI18n::keys(lang)), isFull ? full : partial);
+        EXPECT_EQ(toSet(InterfaceTexts::keys(lang)), isFull ? full : partial);
     }
 }
 
-TEST(LoginI18nTest, EveryTextIsWrittenAndPlaceholdersSurviveTranslation) {
+TEST(InterfaceTextsTest, EveryTextIsWrittenAndPlaceholdersSurviveTranslation) {
     for (const QString& lang : allLanguages) {
-        for (const QString& key : LoginI18n::keys(lang)) {
+        for (const QString& key : InterfaceTexts::keys(lang)) {
             SCOPED_TRACE((lang + "/" + key).toStdString());
-            const QString text = LoginI18n::t(lang, key, "NAME");
+            const QString text = InterfaceTexts::t(lang, key, "NAME");
             EXPECT_FALSE(text.trimmed().isEmpty());
             // Only the terms sentence keeps placeholders, for acceptTermsLabel to fill.
             if (key != "accept_terms") {
@@ -114,14 +114,14 @@ TEST(LoginI18nTest, EveryTextIsWrittenAndPlaceholdersSurviveTranslation) {
             }
         }
         // The link text is drawn straight after these.
-        EXPECT_TRUE(LoginI18n::t(lang, "no_account").endsWith(' '));
-        EXPECT_TRUE(LoginI18n::t(lang, "has_account").endsWith(' '));
-        EXPECT_TRUE(LoginI18n::t(lang, "email_hint").contains('@'));
-        EXPECT_EQ(LoginI18n::t(lang, "password_hint"), QString(8, QChar(0x2022)));
+        EXPECT_TRUE(InterfaceTexts::t(lang, "no_account").endsWith(' '));
+        EXPECT_TRUE(InterfaceTexts::t(lang, "has_account").endsWith(' '));
+        EXPECT_TRUE(InterfaceTexts::t(lang, "email_hint").contains('@'));
+        EXPECT_EQ(InterfaceTexts::t(lang, "password_hint"), QString(8, QChar(0x2022)));
     }
 }
 
-TEST(LoginI18nTest, LookupFallsBackToEnglishThenToTheKey) {
+TEST(InterfaceTextsTest, LookupFallsBackToEnglishThenToTheKey) {
     struct Case {
         const char* lang;
         const char* key;
@@ -142,33 +142,33 @@ TEST(LoginI18nTest, LookupFallsBackToEnglishThenToTheKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lang) + "/" + c.key);
-        EXPECT_EQ(LoginI18n::t(c.lang, c.key), c.expected);
+        EXPECT_EQ(InterfaceTexts::t(c.lang, c.key), c.expected);
     }
 }
 
 // The name is put in as it is: braces in a user's name are not taken for placeholders.
-TEST(LoginI18nTest, NameIsFilledInAsItIs) {
-    EXPECT_EQ(LoginI18n::t("en", "continue_as", "Ada"), "Do you want to log in as Ada?");
-    EXPECT_EQ(LoginI18n::t("en", "continue_as"), "Do you want to log in as ?");
-    EXPECT_EQ(LoginI18n::t("fr", "continue_as", "Ada"), "Veux-tu te connecter avec Ada ?");
-    EXPECT_EQ(LoginI18n::t("en", "tab_login", "Ada"), "Log in");
-    EXPECT_EQ(LoginI18n::t("en", "continue_as", "{current}"), "Do you want to log in as {current}?");
-    EXPECT_EQ(LoginI18n::t("en", "continue_as", "{host}"), "Do you want to log in as {host}?");
+TEST(InterfaceTextsTest, NameIsFilledInAsItIs) {
+    EXPECT_EQ(InterfaceTexts::t("en", "continue_as", "Ada"), "Do you want to log in as Ada?");
+    EXPECT_EQ(InterfaceTexts::t("en", "continue_as"), "Do you want to log in as ?");
+    EXPECT_EQ(InterfaceTexts::t("fr", "continue_as", "Ada"), "Veux-tu te connecter avec Ada ?");
+    EXPECT_EQ(InterfaceTexts::t("en", "tab_login", "Ada"), "Log in");
+    EXPECT_EQ(InterfaceTexts::t("en", "continue_as", "{current}"), "Do you want to log in as {current}?");
+    EXPECT_EQ(InterfaceTexts::t("en", "continue_as", "{host}"), "Do you want to log in as {host}?");
 }
 
-TEST(LoginI18nTest, TermsSentenceUsesTheLanguagesDocumentNames) {
-    EXPECT_EQ(LoginI18n::acceptTermsLabel("en"), "I accept the Terms of Use and the Privacy Policy.");
+TEST(InterfaceTextsTest, TermsSentenceUsesTheLanguagesDocumentNames) {
+    EXPECT_EQ(InterfaceTexts::acceptTermsLabel("en"), "I accept the Terms of Use and the Privacy Policy.");
     EXPECT_EQ(
-        LoginI18n::acceptTermsLabel("fr"),
+        InterfaceTexts::acceptTermsLabel("fr"),
         QString::fromUtf8("J’accepte les Conditions d’utilisation et la Politique de confidentialité."));
-    EXPECT_EQ(LoginI18n::acceptTermsLabel("pl"), "I accept the Terms of Use and the Privacy Policy.");
+    EXPECT_EQ(InterfaceTexts::acceptTermsLabel("pl"), "I accept the Terms of Use and the Privacy Policy.");
 }
 
-TEST(LoginI18nTest, BrowserFailureNamesTheServiceHost) {
-    EXPECT_EQ(LoginI18n::t("en", "browser_oauth_open_fail"),
+TEST(InterfaceTextsTest, BrowserFailureNamesTheServiceHost) {
+    EXPECT_EQ(InterfaceTexts::t("en", "browser_oauth_open_fail"),
               "Could not open the browser. Open varno.app yourself and try again.");
     ServiceOriginOverride origin("http://127.0.0.1:4711");
-    EXPECT_EQ(LoginI18n::t("fr", "browser_oauth_open_fail"),
+    EXPECT_EQ(InterfaceTexts::t("fr", "browser_oauth_open_fail"),
               QString::fromUtf8("Impossible d’ouvrir le navigateur. Ouvre 127.0.0.1 toi-même et réessaie."));
 }
 

@@ -5,9 +5,9 @@
 
 // The one table of native interface texts, in every language of i18n/languages.def;
 // English is the fallback.
-class LoginI18n {
+class InterfaceTexts {
 public:
-    LoginI18n() = delete;
+    InterfaceTexts() = delete;
 
     // The text of `key` in `lang`, else in English, else `key` itself; "{name}" becomes
     // `name`, which is put in as it is.

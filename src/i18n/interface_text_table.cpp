@@ -1,6 +1,6 @@
-#include "i18n/login_i18n_texts.h"
+#include "i18n/interface_text_table.h"
 
-namespace LoginI18nTexts {
+namespace InterfaceTextTable {
 
 // Every language of i18n/languages.def by its code. The languages after English and French
 // carry the sign-in, window chrome, caption and web view texts only; everything else
@@ -538,4 +538,4 @@ const QHash<QString, KeyMap>& table() {
     return languages;
 }
 
-} // namespace LoginI18nTexts
+} // namespace InterfaceTextTable

@@ -1,20 +1,20 @@
-#include "i18n/login_i18n.h"
+#include "i18n/interface_texts.h"
 
 #include "core/config.h"
-#include "i18n/login_i18n_texts.h"
+#include "i18n/interface_text_table.h"
 
 namespace {
 
-using LoginI18nTexts::english;
-using LoginI18nTexts::KeyMap;
-using LoginI18nTexts::table;
+using InterfaceTextTable::english;
+using InterfaceTextTable::KeyMap;
+using InterfaceTextTable::table;
 
 // The host name is the service's, which tests and the stand-in service may move.
 constexpr char16_t hostPlaceholder[] = u"{host}";
 
 } // namespace
 
-QString LoginI18n::t(const QString& lang, const QString& key, const QString& name) {
+QString InterfaceTexts::t(const QString& lang, const QString& key, const QString& name) {
     const auto& languages = table();
     const auto language = languages.constFind(lang);
     const KeyMap& map = language != languages.constEnd() ? *language : english();
@@ -29,14 +29,14 @@ QString LoginI18n::t(const QString& lang, const QString& key, const QString& nam
     return result;
 }
 
-QString LoginI18n::acceptTermsLabel(const QString& lang) {
+QString InterfaceTexts::acceptTermsLabel(const QString& lang) {
     QString sentence = t(lang, QStringLiteral("accept_terms"));
     sentence.replace(QStringLiteral("{terms}"), t(lang, QStringLiteral("terms")));
     sentence.replace(QStringLiteral("{privacy}"), t(lang, QStringLiteral("privacy")));
     return sentence;
 }
 
-QStringList LoginI18n::keys(const QString& lang) {
+QStringList InterfaceTexts::keys(const QString& lang) {
     const auto& languages = table();
     const auto language = languages.constFind(lang);
     return language != languages.constEnd() ? language->keys() : QStringList();

@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <utility>
 
-// The text table behind LoginI18n, in two files: English and French (every key), then
+// The text table behind InterfaceTexts, in two files: English and French (every key), then
 // the other languages, which fall back to English for some.
-namespace LoginI18nTexts {
+namespace InterfaceTextTable {
 
 using Entries = std::initializer_list<std::pair<const char16_t*, const char16_t*>>;
 using KeyMap = QHash<QString, QString>;
@@ -19,4 +19,4 @@ const KeyMap& french();
 // Every language by its code.
 const QHash<QString, KeyMap>& table();
 
-} // namespace LoginI18nTexts
+} // namespace InterfaceTextTable
