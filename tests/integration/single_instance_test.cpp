@@ -280,9 +280,10 @@ TEST(StartupNotification, TheRemoveMessageIsQuotedAndCutInto20BytePieces) {
 TEST(SingleInstanceFolder, TheFallbackFolderIsPrivateOrNotUsed) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
-    EnvOverride tmpdir("TMPDIR", temp.path());
-    QTemporaryDir home;
+    // A short name: a socket's path has room for 107 bytes, and the cache folder lies deep.
+    QTemporaryDir home(QDir(QDir::tempPath()).filePath(QStringLiteral("h-XXXXXX")));
     ASSERT_TRUE(home.isValid());
+    EnvOverride tmpdir("TMPDIR", temp.path());
     EnvOverride homeDir("HOME", home.path());
     EnvOverride cacheDir("XDG_CACHE_HOME", home.filePath(".cache"));
     const QString inHome =
