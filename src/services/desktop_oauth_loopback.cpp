@@ -121,6 +121,31 @@ QString langAttribute(const QString& lang) {
     return attribute;
 }
 
+// The page the browser's tab shows when the sign-in comes back: a title, a line of text
+// (with its element id), and what the page adds to the style and runs.
+QString tabPage(const QString& lang, const char* titleKey, const char* bodyKey, const QString& bodyId,
+                const QString& extraStyle, const QString& script) {
+    const QString page = QStringLiteral("<!DOCTYPE html>\n"
+                                        "<html lang=\"%1\">\n"
+                                        "<head>\n"
+                                        "<meta charset=\"utf-8\">\n"
+                                        "<title>Varno</title>\n"
+                                        "<style>\n"
+                                        "body { font-family: \"Segoe UI\", sans-serif; text-align: center; "
+                                        "padding: 48px; color: #111827; background: #f4f5f7; }\n"
+                                        "h1 { font-size: 18px; margin: 0 0 8px; }\n"
+                                        "p { color: #6b7280; margin: 0; }\n") +
+                         extraStyle +
+                         QStringLiteral("</style>\n"
+                                        "</head>\n"
+                                        "<body>\n"
+                                        "<h1>%2</h1>\n"
+                                        "<p id=\"%3\">%4</p>\n") +
+                         script + QStringLiteral("</body>\n</html>\n");
+    return page.arg(langAttribute(lang), InterfaceTexts::t(lang, QString::fromLatin1(titleKey)).toHtmlEscaped(),
+                    bodyId, InterfaceTexts::t(lang, QString::fromLatin1(bodyKey)).toHtmlEscaped());
+}
+
 // Lower case, up to the first "-".
 QString primaryTag(QString tag) {
     tag = tag.trimmed().toLower();
@@ -184,62 +209,25 @@ QString DesktopOAuthLoopback::resolveLang(const std::optional<QString>& acceptLa
 }
 
 QString DesktopOAuthLoopback::successHtml(const QString& lang) {
-    const QString attribute = langAttribute(lang);
-    return QStringLiteral("<!DOCTYPE html>\n"
-                          "<html lang=\"%1\">\n"
-                          "<head>\n"
-                          "<meta charset=\"utf-8\">\n"
-                          "<title>Varno</title>\n"
-                          "<style>\n"
-                          "body { font-family: \"Segoe UI\", sans-serif; text-align: center; padding: 48px; "
-                          "color: #111827; background: #f4f5f7; }\n"
-                          "h1 { font-size: 18px; margin: 0 0 8px; }\n"
-                          "p { color: #6b7280; margin: 0; }\n"
-                          "#fallback { display: none; margin-top: 16px; }\n"
-                          "</style>\n"
-                          "</head>\n"
-                          "<body>\n"
-                          "<h1>%2</h1>\n"
-                          "<p id=\"fallback\">%3</p>\n"
-                          "<script>\n"
-                          "window.addEventListener('load', function () {\n"
-                          "  function attemptClose() {\n"
-                          "    try { window.close(); } catch (e) {}\n"
-                          "    try { window.open('', '_self'); window.close(); } catch (e) {}\n"
-                          "  }\n"
-                          "  attemptClose();\n"
-                          "  setTimeout(attemptClose, 250);\n"
-                          "  setTimeout(function () {\n"
-                          "    var fallback = document.getElementById('fallback');\n"
-                          "    if (fallback) fallback.style.display = 'block';\n"
-                          "  }, 700);\n"
-                          "});\n"
-                          "</script>\n"
-                          "</body>\n"
-                          "</html>\n")
-        .arg(attribute, InterfaceTexts::t(lang, QStringLiteral("oauth_done_title")).toHtmlEscaped(),
-             InterfaceTexts::t(lang, QStringLiteral("oauth_done_body")).toHtmlEscaped());
+    return tabPage(lang, "oauth_done_title", "oauth_done_body", QStringLiteral("fallback"),
+                   QStringLiteral("#fallback { display: none; margin-top: 16px; }\n"),
+                   QStringLiteral("<script>\n"
+                                  "window.addEventListener('load', function () {\n"
+                                  "  function attemptClose() {\n"
+                                  "    try { window.close(); } catch (e) {}\n"
+                                  "    try { window.open('', '_self'); window.close(); } catch (e) {}\n"
+                                  "  }\n"
+                                  "  attemptClose();\n"
+                                  "  setTimeout(attemptClose, 250);\n"
+                                  "  setTimeout(function () {\n"
+                                  "    var fallback = document.getElementById('fallback');\n"
+                                  "    if (fallback) fallback.style.display = 'block';\n"
+                                  "  }, 700);\n"
+                                  "});\n"
+                                  "</script>\n"));
 }
 
 QString DesktopOAuthLoopback::expiredHtml(const QString& lang) {
     // The tab stays open with its text: the user has something left to do.
-    return QStringLiteral("<!DOCTYPE html>\n"
-                          "<html lang=\"%1\">\n"
-                          "<head>\n"
-                          "<meta charset=\"utf-8\">\n"
-                          "<title>Varno</title>\n"
-                          "<style>\n"
-                          "body { font-family: \"Segoe UI\", sans-serif; text-align: center; padding: 48px; "
-                          "color: #111827; background: #f4f5f7; }\n"
-                          "h1 { font-size: 18px; margin: 0 0 8px; }\n"
-                          "p { color: #6b7280; margin: 0; }\n"
-                          "</style>\n"
-                          "</head>\n"
-                          "<body>\n"
-                          "<h1>%2</h1>\n"
-                          "<p id=\"expired\">%3</p>\n"
-                          "</body>\n"
-                          "</html>\n")
-        .arg(langAttribute(lang), InterfaceTexts::t(lang, QStringLiteral("oauth_expired_title")).toHtmlEscaped(),
-             InterfaceTexts::t(lang, QStringLiteral("oauth_expired_body")).toHtmlEscaped());
+    return tabPage(lang, "oauth_expired_title", "oauth_expired_body", QStringLiteral("expired"), {}, {});
 }
