@@ -557,7 +557,8 @@ TEST_F(LoginScreenTest, NamesAndServiceMessagesAreShownAsTyped) {
     EXPECT_EQ(question->textFormat(), Qt::PlainText);
 
     click("selectAnother");
-    ASSERT_TRUE(waitUntil([&] { return shown("emailField"); }));
+    // The sign-out ends first: until then no sign-in is tried.
+    ASSERT_TRUE(waitUntil([&] { return shown("emailField") && !session.signingOut(); }));
     server.on("POST", "/api/auth/login", Response::json(401, {{"error", "<a href='x'>Try</a> again"}}));
     type("emailField", "a@b.c");
     type("passwordField", "pw");
